@@ -1,0 +1,49 @@
+// The virtual clock: every step and every pixel costs time from the cost table; the host is
+// called whenever the clock crosses the next sync point it asked for.
+#pragma once
+
+#include <limits>
+
+#include "platform/host.hpp"
+
+namespace karvellon {
+
+class VirtualClock {
+ public:
+  // Without a host the clock only counts (tests, benchmarks, tools).
+  explicit VirtualClock(Host* host = nullptr) : host_(host) {}
+
+  Nanos Now() const { return now_; }
+
+  // Time spent drawing or waiting; syncs with the host when a sync point is crossed.
+  void Charge(Nanos cost) {
+    now_ += cost;
+    if (now_ >= nextSync_) Sync();
+  }
+
+  // The StepPoll fast path: one add and one compare. True when the slow path must run.
+  bool AdvancePoll(Nanos cost) {
+    now_ += cost;
+    return now_ >= nextPoll_;
+  }
+
+  // Syncs now if a sync point has been crossed (the StepPoll slow path calls it).
+  void SyncIfDue() {
+    if (now_ >= nextSync_) Sync();
+  }
+
+  // Makes the next AdvancePoll take the slow path (a break request is pending).
+  void RequestPoll() { nextPoll_ = std::numeric_limits<Nanos>::min(); }
+  // The pending request has been taken.
+  void PollTaken() { nextPoll_ = nextSync_; }
+
+ private:
+  void Sync();
+
+  Host* host_;
+  Nanos now_ = 0;
+  Nanos nextSync_ = 0;
+  Nanos nextPoll_ = 0;
+};
+
+}  // namespace karvellon

@@ -1,0 +1,48 @@
+// The text console: 80 x 30 character cells of 8 x 16 pixels laid over the drawing surface,
+// with a cursor. Each written character replaces its whole cell.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "display/surface.hpp"
+
+namespace karvellon {
+
+inline constexpr int kConsoleColumns = 80;
+inline constexpr int kConsoleRows = 30;
+
+// The 8 x 16 character set in code page 437 order: 16 row bytes per code, top row first,
+// the leftmost pixel in the high bit.
+extern const std::array<std::array<uint8_t, 16>, 256> kFont8x16;
+
+class TextConsole {
+ public:
+  explicit TextConsole(DrawingSurface& surface);
+
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+
+  // Row 1 to 30 and column 1 to 80, else "Illegal function call".
+  void LocateCursor(int row, int column);
+  // Writes the characters at the cursor, then ends the line.
+  void PrintLine(std::string_view text);
+  // Writes the characters at the cursor without ending the line.
+  void Write(std::string_view text);
+  // Cursor to column 1 of the next row.
+  void NewLine();
+  void PrintFormatted(std::string_view format, int32_t value);
+  // Back to row 1, column 1 (the clear and the mode switch).
+  void Home();
+
+ private:
+  void PutCharacter(uint8_t code);
+
+  DrawingSurface& surface_;
+  int row_ = 1;
+  int column_ = 1;
+  uint8_t foreground_ = 15;
+};
+
+}  // namespace karvellon

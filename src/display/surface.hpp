@@ -1,0 +1,116 @@
+// The drawing surface: 640 x 480 attribute bytes with the pen, colour, line style and macro
+// state, and the primitives that draw on it. Failures throw a Fault; see fault.hpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "display/clock.hpp"
+#include "platform/host.hpp"
+
+namespace karvellon {
+
+struct Point {
+  int16_t x = 0;
+  int16_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// A real coordinate pair taken as a point: each rounded to the nearest integer, halves to even.
+// A value outside the 16-bit range is an "Overflow".
+Point RealPoint(float x, float y);
+
+// The colour rule: low 8 bits, anything above 15 taken as 15.
+uint8_t ReduceColour(int value);
+
+inline constexpr uint8_t kForeground = 15;
+inline constexpr uint8_t kBackground = 0;
+inline constexpr int16_t kOmitted = -1;
+inline constexpr int16_t kSolid = -1;  // the all-ones line style
+
+struct Pen {
+  int16_t x = 320;
+  int16_t y = 240;
+  uint8_t fractionX = 128;  // 1/256 pixel; 128 is exactly on the pixel
+  uint8_t fractionY = 128;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+// Scale, turn and prefix flags of the macro language, reset with the surface.
+struct MacroState {
+  uint8_t scale = 0;  // 0: unset, one unit per pixel like 4
+  bool turned = false;
+  float cosine = 0;    // the three turn factors: cos, -sin, sin
+  float minusSine = 0;
+  float sine = 0;
+  bool blank = false;   // B: the next move draws nothing
+  bool noMove = false;  // N: the next move leaves the pen where it was
+};
+
+class DrawingSurface {
+ public:
+  explicit DrawingSurface(VirtualClock& clock);
+
+  // The picture: row-major attributes, valid in and out of graphics mode.
+  std::span<const uint8_t> Pixels() const { return pixels_; }
+  uint8_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
+
+  bool InGraphicsMode() const { return graphics_; }
+  void EnterGraphicsMode();
+  // Back to the character mode found at start: drawing fails again from here on.
+  void LeaveGraphicsMode();
+
+  uint8_t CurrentColour() const { return colour_; }
+  void SetCurrentColour(int value) { colour_ = ReduceColour(value); }
+  const Pen& PenPosition() const { return pen_; }
+  void SetPen(const Pen& pen) { pen_ = pen; }
+  uint16_t LineStyle() const { return lineStyle_; }
+  MacroState& Macro() { return macro_; }
+  const MacroState& Macro() const { return macro_; }
+
+  void DrawLine(Point p1, Point p2, int16_t colour = kOmitted, int16_t style = kSolid);
+  void DrawBox(Point p1, Point p2, int16_t colour = kOmitted, int16_t style = kSolid);
+  void FillBox(Point p1, Point p2, int16_t colour = kOmitted);
+  void DrawCircle(Point centre, float radius, int16_t colour = kOmitted);
+  void FloodPaint(Point seed, int16_t paint = kOmitted, int16_t border = kOmitted);
+  float QueryPen(int16_t selector) const;
+  void ClearScreen();
+
+  // For the macro language: a clipped stroke between two integer points in the current colour
+  // and line style (from `from` is the line's first endpoint), and the flood paint from its
+  // seed-row step with the pen pixel as seed, colours already reduced.
+  void Stroke(Point from, Point to);
+  void PaintAt(Point seed, uint8_t paint, uint8_t border);
+
+  // For the console: writes one 8-pixel row of a character cell.
+  void WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground, uint8_t background);
+
+  // The paint queue's fixed capacity, in entries.
+  static constexpr size_t kPaintQueueCapacity = 1 << 16;
+
+ private:
+  struct PaintEntry {
+    int16_t y;
+    int16_t first;
+    int16_t length;
+    int8_t direction;  // +1 down, -1 up
+  };
+
+  void RequireGraphics() const;
+  void TakePoint(Point p);
+  void ResetState();
+  void Line(Point a, Point b);
+
+  VirtualClock& clock_;
+  std::vector<uint8_t> pixels_;
+  bool graphics_ = false;
+  uint8_t colour_ = kForeground;
+  Pen pen_;
+  uint16_t lineStyle_ = 0xFFFF;
+  MacroState macro_;
+  std::vector<PaintEntry> paintQueue_;
+};
+
+}  // namespace karvellon

@@ -1,0 +1,48 @@
+#include "display/machine.hpp"
+#include "lettering/glyphs.hpp"
+#include "lettering/stroke_text.hpp"
+#include "title/stages.hpp"
+#include "title/state.hpp"
+
+namespace karvellon {
+
+void RunStored(Machine& machine, const std::string& variable) {
+  machine.RunMacro("X" + machine.Reference(variable));
+}
+
+void LetterWithSharedArguments(Machine& machine, SharedState& state) {
+  DrawStrokeText(machine, state.LetterText, state.GlyphTable, state.CharCodes,
+                 state.LetterPosition, state.LetterColour, state.LetterScale, state.LetterAngle);
+}
+
+void RunTitleSequence(Machine& machine, SharedState& state) {
+  machine.Run([&] {
+    machine.BeginStage("start");
+    machine.StepPoll();
+    InstallGlyphs(machine, state.GlyphTable);
+    machine.StepPoll();
+    state.MarkerIcon = kMarkerIcon;
+    machine.StepPoll();
+    state.NormalScale = kNormalScale;
+    machine.StepPoll();
+    machine.EnterGraphicsMode();
+
+    machine.BeginStage("frame");
+    DrawTitleFrame(machine, state);
+    machine.BeginStage("ring");
+    BuildStationRing(machine, state);
+    machine.BeginStage("captions");
+    DrawCaptions(machine, state);
+
+    machine.BeginStage("tour");
+    do {
+      TourStep(machine, state);
+    } while (!KeyCheck(machine, state));
+
+    machine.BeginStage("closing");
+    ClosingScreen(machine, state);
+    machine.StepPoll();
+  });
+}
+
+}  // namespace karvellon

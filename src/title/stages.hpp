@@ -1,0 +1,30 @@
+// The stages of the title sequence, in the order the main sequence runs them.
+#pragma once
+
+#include "display/machine.hpp"
+#include "title/state.hpp"
+
+namespace karvellon {
+
+// Stage 5: the double frame, the chart box outline, the title word and the registered mark.
+void DrawTitleFrame(Machine& machine, SharedState& state);
+// Stage 6: the 24 stations round the chart box; fills StationTable.
+void BuildStationRing(Machine& machine, SharedState& state);
+// Stage 7: title box, blue chart field, tagline, caption boxes, counter box and heading.
+void DrawCaptions(Machine& machine, SharedState& state);
+// Stage 8: one step of the sales tour.
+void TourStep(Machine& machine, SharedState& state);
+// True when a key ended the tour.
+bool KeyCheck(Machine& machine, SharedState& state);
+// Stage 9: the blue closing screen and its pause.
+void ClosingScreen(Machine& machine, SharedState& state);
+
+// Calls the lettering renderer with the five shared lettering arguments.
+void LetterWithSharedArguments(Machine& machine, SharedState& state);
+// Runs a stored macro string the way the title sequence runs them: "X" and its reference.
+void RunStored(Machine& machine, const std::string& variable);
+
+// The whole program: stages 1 to 10. Ends by throwing ProgramExit.
+[[noreturn]] void RunTitleSequence(Machine& machine, SharedState& state);
+
+}  // namespace karvellon

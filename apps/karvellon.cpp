@@ -1,7 +1,57 @@
-// The title screen in a window. The window host is not built yet.
+// The title screen in a window, with sound and the keyboard.
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
-int main() {
-  std::fputs("karvellon: no window host yet; record the show with karvellon-capture\n", stderr);
+#include "display/machine.hpp"
+#include "platform/sdl/sdl_host.hpp"
+#include "title/stages.hpp"
+#include "title/state.hpp"
+
+namespace {
+
+constexpr const char* kWithoutDisplay =
+    "to record the show without a display: karvellon-capture --gif show.gif";
+
+int NoDisplay(const std::string& why) {
+  std::fprintf(stderr, "karvellon: %s; %s\n", why.c_str(), kWithoutDisplay);
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace karvellon;
+  CLI::App app{
+      "KARVELLON: the title screen in a window. Any key ends the show, Alt+Enter toggles full "
+      "screen, Print Screen saves the picture, Ctrl+Break stops at once."};
+  WindowOptions options;
+  app.add_flag("--full-screen", options.fullScreen, "Start in full screen");
+  app.add_option("--scale", options.scale, "Window size at start, in multiples of 640 x 480")
+      ->check(CLI::Range(1, 16));
+  app.add_flag("--mute", options.mute, "Play no sound");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : 2;
+  }
+
+  std::string why;
+  std::unique_ptr<SdlHost> host = SdlHost::Start(options, why);
+  if (!host) return NoDisplay(why);
+  auto machine = std::make_unique<Machine>(*host);
+  auto state = std::make_unique<SharedState>();
+  try {
+    try {
+      RunTitleSequence(*machine, *state);
+    } catch (const EndRequested&) {
+      // The window closed or a signal came: end as the program's own end does.
+      machine->EndProgram();
+    }
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  } catch (const DisplayUnavailable& error) {
+    return NoDisplay(error.what());
+  }
+  return 0;
 }

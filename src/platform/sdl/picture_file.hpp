@@ -1,0 +1,18 @@
+// Where Print Screen saves the picture: the user's pictures folder if there is one, else the
+// current folder, under a name made of the date and time.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace karvellon {
+
+// The pictures folder from XDG_PICTURES_DIR, or from the user-dirs.dirs file in
+// $XDG_CONFIG_HOME (~/.config); empty when neither names an existing folder.
+std::string PicturesFolder();
+
+// "karvellon-YYYY-MM-DD-HHMMSS.png" in `folder` ("" for the current one), with "-2", "-3" ...
+// added when that name is taken.
+std::string PicturePath(const std::string& folder, std::time_t when);
+
+}  // namespace karvellon

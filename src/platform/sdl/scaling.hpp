@@ -1,0 +1,21 @@
+// Where the 640 x 480 picture goes in a window: the largest whole scale that fits, centred with
+// black bars; a window smaller than the picture gets a fractional scale that keeps 4:3.
+#pragma once
+
+namespace karvellon {
+
+struct PictureRect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  friend bool operator==(const PictureRect&, const PictureRect&) = default;
+};
+
+// The picture's place in an output of `width` x `height` pixels.
+PictureRect FitPicture(int width, int height);
+
+// The largest whole scale (at least 1) at which the picture fits in `width` x `height`.
+int WholeScaleThatFits(int width, int height);
+
+}  // namespace karvellon

@@ -1,0 +1,285 @@
+#include "platform/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <thread>
+
+#include "platform/png_writer.hpp"
+#include "platform/sdl/picture_file.hpp"
+#include "platform/sdl/scaling.hpp"
+
+namespace karvellon {
+
+namespace {
+
+volatile std::sig_atomic_t gEndSignal = 0;
+
+extern "C" void OnEndSignal(int /*signal*/) { gEndSignal = 1; }
+
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// SDL falls back to these when there is no real display; they show nothing to anyone.
+bool ShowsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+
+constexpr uint32_t Argb(const Rgb& c) {
+  return 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
+
+constexpr std::array<uint32_t, 16> kPaletteArgb = [] {
+  std::array<uint32_t, 16> colours{};
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = Argb(kDefaultPalette[i]);
+  return colours;
+}();
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::string& why) {
+  // The program ends through its own path on these signals, not through SDL's quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  CatchEndSignals();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  auto host = std::make_unique<SdlHost>(Token{}, options);
+  host->sdlUp_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (ShowsNothing(driver) && (asked == nullptr || *asked == '\0'))) {
+    why = "no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    return nullptr;
+  }
+  if (!options.mute) {
+    std::string silent;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      silent = SDL_GetError();
+    } else {
+      host->speaker_ = SpeakerDevice::Open(silent);
+    }
+    if (!host->speaker_) {
+      std::fprintf(stderr, "karvellon: no sound device (%s); running silently\n", silent.c_str());
+    }
+  }
+  return host;
+}
+
+SdlHost::SdlHost(Token, const WindowOptions& options)
+    : options_(options),
+      keys_([this](const KeyPress& key) {
+        if (keyboard_ != nullptr) keyboard_->HandleKeyPress(key);
+      }),
+      shown_(kScreenPixels, 0),
+      rgb_(kScreenPixels, kPaletteArgb[0]) {}
+
+SdlHost::~SdlHost() {
+  CloseWindow();
+  speaker_.reset();
+  if (sdlUp_) SDL_Quit();
+}
+
+void SdlHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {
+  pixels_ = pixels;
+  keyboard_ = &keys;
+}
+
+void SdlHost::OpenDisplay() {
+  if (window_ != nullptr || displayGone_) return;
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int scale = options_.scale > 0 ? options_.scale : WholeScaleThatFits(usable.w, usable.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("KARVELLON", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kScreenWidth * scale, kScreenHeight * scale, flags);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+  }
+  if (texture_ == nullptr) {
+    const std::string why = SDL_GetError();
+    CloseWindow();
+    throw DisplayUnavailable("cannot open the window (" + why + ")");
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+    frameInterval_ = kNanosPerSecond / mode.refresh_rate;
+  }
+  SDL_StartTextInput();
+  textureStale_ = true;
+  Present(true);
+}
+
+void SdlHost::CloseWindow() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlHost::RestoreDisplay() {
+  if (displayGone_) return;
+  displayGone_ = true;
+  CloseWindow();
+  // The silence just queued fades out; let it play before the device goes.
+  if (speaker_) speaker_->Drain();
+  speaker_.reset();
+  if (sdlUp_) SDL_Quit();
+  sdlUp_ = false;
+}
+
+Nanos SdlHost::Sync(Nanos now) {
+  Nanos wait = pacer_.Pace(now, SteadyNow());
+  while (wait > 0 && gEndSignal == 0) {
+    const Nanos slice = std::min<Nanos>(wait, 20'000'000);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+    wait -= slice;
+  }
+  if (window_ != nullptr) {
+    PumpEvents();
+    const Nanos wall = SteadyNow();
+    if (redraw_ || wall >= nextFrame_) {
+      Present(redraw_);
+      nextFrame_ = wall + frameInterval_;
+    }
+  }
+  if (gEndSignal != 0) endRequested_ = true;
+  if (endRequested_ && !displayGone_) throw EndRequested{};
+  return now + kSyncStep;
+}
+
+void SdlHost::KeyWanted(Nanos /*now*/) {
+  if (window_ != nullptr) Present(false);
+}
+
+void SdlHost::PlayTone(const Tone& tone) {
+  if (speaker_) speaker_->Play(pacer_.WallFor(tone.start), pacer_.WallFor(tone.end), tone.hz);
+}
+
+void SdlHost::Silence(Nanos at) {
+  if (speaker_) speaker_->Silence(pacer_.WallFor(at));
+}
+
+void SdlHost::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        endRequested_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) endRequested_ = true;
+        // Anything else (exposed, resized, shown, restored) may have spoilt what is shown.
+        redraw_ = true;
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        switch (keys_.KeyDown(key.sym, key.mod, event.key.repeat != 0)) {
+          case WindowKey::kToggleFullScreen:
+            ToggleFullScreen();
+            break;
+          case WindowKey::kSavePicture:
+            SavePicture();
+            break;
+          case WindowKey::kNone:
+            break;
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        keys_.TextInput(event.text.text);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        textureStale_ = true;
+        redraw_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  keys_.Flush();
+}
+
+void SdlHost::ConvertRows(int first, int last) {
+  for (size_t i = static_cast<size_t>(first) * kScreenWidth;
+       i < static_cast<size_t>(last + 1) * kScreenWidth; ++i) {
+    shown_[i] = pixels_[i];
+    rgb_[i] = kPaletteArgb[pixels_[i] & 0x0F];
+  }
+  const SDL_Rect rows{0, first, kScreenWidth, last - first + 1};
+  SDL_UpdateTexture(texture_, &rows, rgb_.data() + static_cast<size_t>(first) * kScreenWidth,
+                    kScreenWidth * static_cast<int>(sizeof(uint32_t)));
+}
+
+void SdlHost::Present(bool force) {
+  if (pixels_.size() != shown_.size()) return;
+  int first = 0;
+  int last = kScreenHeight - 1;
+  if (!textureStale_) {
+    // Only the rows that changed since the last frame are converted and sent.
+    const auto rowChanged = [this](int y) {
+      const size_t at = static_cast<size_t>(y) * kScreenWidth;
+      return std::memcmp(pixels_.data() + at, shown_.data() + at, kScreenWidth) != 0;
+    };
+    if (std::memcmp(pixels_.data(), shown_.data(), shown_.size()) == 0) {
+      first = kScreenHeight;
+    } else {
+      while (!rowChanged(first)) ++first;
+      while (!rowChanged(last)) --last;
+    }
+  }
+  const bool changed = first <= last;
+  if (!changed && !force) return;
+  if (changed) ConvertRows(first, last);
+  textureStale_ = false;
+  redraw_ = false;
+
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const PictureRect place = FitPicture(width, height);
+  const SDL_Rect target{place.x, place.y, place.w, place.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw_ = true;
+}
+
+void SdlHost::SavePicture() const {
+  const std::string path = PicturePath(PicturesFolder(), std::time(nullptr));
+  const std::string error = WriteIndexedPng(path, pixels_, kScreenWidth, kScreenHeight);
+  if (error.empty()) {
+    std::fprintf(stderr, "karvellon: saved the screen as %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "karvellon: could not save the screen as %s: %s\n", path.c_str(),
+                 error.c_str());
+  }
+}
+
+}  // namespace karvellon

@@ -1,0 +1,88 @@
+// The window host: the picture in an SDL window, the speaker through an SDL audio device, key
+// presses from SDL's key events, and virtual time paced against the wall clock.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/sdl/audio.hpp"
+#include "platform/sdl/key_map.hpp"
+#include "platform/sdl/pacer.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace karvellon {
+
+struct WindowOptions {
+  bool fullScreen = false;  // start in full screen
+  int scale = 0;            // window scale at start; 0: the largest that fits the desktop
+  bool mute = false;        // open no audio device
+};
+
+// Thrown by Sync once the window has been closed or SIGINT or SIGTERM has arrived; whoever
+// runs the program then ends it as EndProgram does.
+struct EndRequested {};
+
+// Thrown when the window cannot be opened after all.
+struct DisplayUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class SdlHost final : public Host {
+ public:
+  // Brings up SDL's video (and audio, unless muted). Nothing, and `why` in a few words, when
+  // there is no display to open a window on.
+  static std::unique_ptr<SdlHost> Start(const WindowOptions& options, std::string& why);
+
+  struct Token {};  // for Start only
+  SdlHost(Token, const WindowOptions& options);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  void Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) override;
+  void OpenDisplay() override;
+  void RestoreDisplay() override;
+  Nanos Sync(Nanos now) override;
+  void KeyWanted(Nanos now) override;
+  void PlayTone(const Tone& tone) override;
+  void Silence(Nanos at) override;
+
+  // How far ahead of `now` each Sync asks to be called again.
+  static constexpr Nanos kSyncStep = 4'000'000;
+
+ private:
+  void PumpEvents();
+  void Present(bool force);
+  void ConvertRows(int first, int last);
+  void ToggleFullScreen();
+  void SavePicture() const;
+  void CloseWindow();
+
+  WindowOptions options_;
+  std::span<const uint8_t> pixels_;
+  KeyboardHandler* keyboard_ = nullptr;
+  KeyTranslator keys_;
+  WallPacer pacer_;
+  std::unique_ptr<SpeakerDevice> speaker_;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<uint8_t> shown_;   // the picture as last sent to the texture
+  std::vector<uint32_t> rgb_;    // the same as 32-bit colours
+  bool redraw_ = false;          // present even when no pixel changed
+  bool textureStale_ = true;     // the texture's content is lost or was never filled
+  Nanos nextFrame_ = 0;          // wall time of the next frame
+  Nanos frameInterval_ = kNanosPerSecond / 60;
+  bool displayGone_ = false;     // RestoreDisplay has run
+  bool sdlUp_ = false;
+  bool endRequested_ = false;
+};
+
+}  // namespace karvellon

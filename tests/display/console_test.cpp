@@ -163,11 +163,13 @@ TEST(Font8x16, LooksLikeAPcTextSet) {
     if (code == ' ') continue;
     EXPECT_NE(kFont8x16[static_cast<size_t>(code)], empty) << code;
   }
-  for (int a = 1; a < 127; ++a)
-    for (int b = a + 1; b < 127; ++b)
-      if (a != ' ' && b != ' ')
-        EXPECT_NE(kFont8x16[static_cast<size_t>(a)], kFont8x16[static_cast<size_t>(b)])
-            << a << " " << b;
+  for (int a = 1; a < 127; ++a) {
+    for (int b = a + 1; b < 127; ++b) {
+      if (a == ' ' || b == ' ') continue;
+      EXPECT_NE(kFont8x16[static_cast<size_t>(a)], kFont8x16[static_cast<size_t>(b)])
+          << a << " " << b;
+    }
+  }
   // Letters sit on a common baseline: the bottom rows of 'A' and 'H' match, 'g' descends.
   EXPECT_EQ(kFont8x16['A'][11], kFont8x16['H'][11]);
   EXPECT_EQ(kFont8x16['A'][12], 0);

@@ -10,8 +10,12 @@ namespace {
 KeyPress Char(char c, uint8_t scanCode = 0x1E) {
   return KeyPress{static_cast<uint8_t>(c), scanCode};
 }
-KeyPress Ext(uint8_t scanCode) { return KeyPress{0, scanCode}; }
-std::string Two(uint8_t scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+KeyPress Ext(uint8_t scanCode) {
+  return KeyPress{0, scanCode};
+}
+std::string Two(uint8_t scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
 
 struct PollCase {
   const char* what;
@@ -100,8 +104,8 @@ TEST(KeyboardHandler, ModifiersAndScrollLockAloneYieldNothing) {
   keyboard.HandleKeyPress(KeyPress{0, 0x2A, true, false, false, true});  // shift
   keyboard.HandleKeyPress(KeyPress{0, 0x1D, false, true, false, true});  // control
   keyboard.HandleKeyPress(KeyPress{0, 0x38, false, false, true, true});  // alternate
-  keyboard.HandleKeyPress(Ext(0x46));                                     // Scroll Lock
-  keyboard.HandleKeyPress(KeyPress{0, 0x46, false, true, true});          // control+alt+Break
+  keyboard.HandleKeyPress(Ext(0x46));                                    // Scroll Lock
+  keyboard.HandleKeyPress(KeyPress{0, 0x46, false, true, true});         // control+alt+Break
   EXPECT_TRUE(keyboard.Empty());
   EXPECT_FALSE(keyboard.BreakPending());
 }

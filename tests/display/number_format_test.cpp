@@ -33,7 +33,9 @@ TEST(FormatField, CounterFieldExamples) {
       {"####", -12, " -12"},
       // One to four characters too wide: "%" and the whole text; beyond that the exponent.
       {"#", 12345, "%12345"},
-      {"##,", 1234567, "%1,234,567"},
+      {"####,", 1234567, "%1,234,567"},
+      {"######,", -99999, "-99,999"},
+      {"#####,", -99999, "%-99,999"},
   };
   for (const FieldCase& c : cases) {
     EXPECT_EQ(FormatField(c.format, c.value), c.expected) << c.format << " " << c.value;
@@ -62,8 +64,8 @@ TEST(NumberToText, BlankBeforeNonNegativeAndNothingAfter) {
     double n;
     const char* expected;
   } cases[] = {
-      {0, " 0"},     {495, " 495"},   {-25, "-25"},       {-5, "-5"},
-      {24, " 24"},   {2, " 2"},       {9999999, " 9999999"}, {-9999999, "-9999999"},
+      {0, " 0"},   {495, " 495"}, {-25, "-25"},          {-5, "-5"},
+      {24, " 24"}, {2, " 2"},     {9999999, " 9999999"}, {-9999999, "-9999999"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberToText(c.n), c.expected) << c.n;
 }

@@ -9,7 +9,9 @@
 namespace karvellon {
 namespace {
 
-std::string Two(uint8_t scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+std::string Two(uint8_t scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
 
 struct NameCase {
   const char* name;
@@ -63,8 +65,8 @@ TEST(ParseKeyName, PressesAsAPcReportsThem) {
 }
 
 TEST(ParseKeyName, UnknownNamesGiveNothing) {
-  for (const char* name : {"", "F0", "F13", "Alt+1", "Ctrl+", "Alt+AB", "Shift+A", "Spacebar",
-                           "\x80", "\t"}) {
+  for (const char* name :
+       {"", "F0", "F13", "Alt+1", "Ctrl+", "Alt+AB", "Shift+A", "Spacebar", "\x80", "\t"}) {
     EXPECT_FALSE(ParseKeyName(name).has_value()) << name;
   }
 }
@@ -121,7 +123,8 @@ TEST(ParseKeyName, EachNameThroughTheKeyPoll) {
     ASSERT_TRUE(alt && ctrl) << letter;
     EXPECT_TRUE(PollReturnsExtended(alt->scanCode)) << letter;
     EXPECT_EQ(ctrl->character, letter - 'A' + 1);
-    EXPECT_EQ(alt->scanCode, ParseKeyName(std::string(1, static_cast<char>(letter + 32)))->scanCode);
+    EXPECT_EQ(alt->scanCode,
+              ParseKeyName(std::string(1, static_cast<char>(letter + 32)))->scanCode);
   }
 }
 

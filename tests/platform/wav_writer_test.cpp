@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-
-#include <cstdint>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -47,8 +46,8 @@ bool Silent(const std::vector<int16_t>& s, size_t from, size_t to) {
 
 class WavWriter : public ::testing::Test {
  protected:
-  std::filesystem::path path_ = std::filesystem::path(::testing::TempDir()) /
-                                ("wav_" + std::to_string(::getpid()) + ".wav");
+  std::filesystem::path path_ =
+      std::filesystem::path(::testing::TempDir()) / ("wav_" + std::to_string(::getpid()) + ".wav");
   void TearDown() override { std::filesystem::remove(path_); }
 };
 

@@ -10,7 +10,8 @@ namespace karvellon::testing {
 
 // The character whose glyph the cell at (row, column) shows in `foreground` on colour 0,
 // or '?' when the cell shows anything else. A blank cell reads as ' '.
-inline char ReadCell(std::span<const uint8_t> pixels, int row, int column, uint8_t foreground = 15) {
+inline char ReadCell(std::span<const uint8_t> pixels, int row, int column,
+                     uint8_t foreground = 15) {
   const int x0 = kCellWidth * (column - 1);
   const int y0 = kCellHeight * (row - 1);
   std::array<uint8_t, 16> bits{};

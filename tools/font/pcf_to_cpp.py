@@ -218,12 +218,14 @@ def write_table(cells, out):
         "",
         "namespace karvellon {",
         "",
+        "// One glyph a line, its code after it.",
+        "// clang-format off",
         "const std::array<std::array<uint8_t, 16>, 256> kFont8x16{{",
     ]
     for code, cell in enumerate(cells):
         row_bytes = ", ".join(f"0x{b:02X}" for b in cell)
         lines.append(f"    {{{row_bytes}}},  // {code:02X}")
-    lines += ["}};", "", "}  // namespace karvellon", ""]
+    lines += ["}};", "// clang-format on", "", "}  // namespace karvellon", ""]
     out.write("\n".join(lines))
 
 

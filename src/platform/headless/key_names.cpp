@@ -33,7 +33,9 @@ struct NamedKey {
   KeyPress key;
 };
 
-constexpr KeyPress Extended(uint8_t scanCode) { return KeyPress{0, scanCode}; }
+constexpr KeyPress Extended(uint8_t scanCode) {
+  return KeyPress{0, scanCode};
+}
 
 const std::array<NamedKey, 28> kNamedKeys{{
     {"space", KeyPress{' ', 0x39}},

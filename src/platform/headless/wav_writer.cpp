@@ -56,7 +56,8 @@ std::string WriteToneWav(const std::string& path, std::span<const Tone> tones, N
       for (int64_t n = from; n < to; ++n) {
         const double cycles = static_cast<double>(n - toneStart) * tone.hz / kWavSampleRate;
         const bool high = cycles - std::floor(cycles) < 0.5;
-        chunk[static_cast<size_t>(n - first)] = high ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+        chunk[static_cast<size_t>(n - first)] =
+            high ? kAmplitude : static_cast<int16_t>(-kAmplitude);
       }
     }
     const auto count = static_cast<sf_count_t>(chunk.size());

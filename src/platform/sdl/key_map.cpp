@@ -10,30 +10,36 @@ constexpr uint8_t kBreakScan = 0x46;
 
 // The upper half of code page 437 as Unicode.
 constexpr std::array<char16_t, 128> kCp437Upper = {
-    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
-    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
-    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
-    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
-    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
-    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
-    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
-    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
+    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç',      u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä',
+    u'Å', u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û',      u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥',
+    u'₧', u'ƒ', u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ',      u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼',
+    u'¡', u'«', u'»', u'░', u'▒', u'▓', u'│', u'┤',      u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗',
+    u'╝', u'╜', u'╛', u'┐', u'└', u'┴', u'┬', u'├',      u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩',
+    u'╦', u'╠', u'═', u'╬', u'╧', u'╨', u'╤', u'╥',      u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘',
+    u'┌', u'█', u'▄', u'▌', u'▐', u'▀', u'α', u'ß',      u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ',
+    u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩', u'≡',      u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈',
+    u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
 };
 
 // The scan code of the key that types an ASCII character on a US keyboard (0: none).
 uint8_t UsScanCode(char c) {
-  static constexpr std::string_view kRows[] = {
-      "1234567890-=",  // 0x02..0x0D
-      "qwertyuiop[]",  // 0x10..0x1B
-      "asdfghjkl;'`",  // 0x1E..0x29
-      "\\zxcvbnm,./",  // 0x2B..0x35
+  // Each row of keys unshifted and shifted, and the scan code of its first key.
+  struct Row {
+    std::string_view plain;
+    std::string_view shifted;
+    uint8_t first;
   };
-  static constexpr uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  static constexpr std::array<Row, 4> kRows{{
+      {"1234567890-=", "!@#$%^&*()_+", 0x02},
+      {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+      {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+      {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+  }};
   if (c == ' ') return 0x39;
-  for (size_t row = 0; row < 4; ++row) {
-    const size_t at = kRows[row].find(c);
-    if (at != std::string_view::npos) return static_cast<uint8_t>(kFirst[row] + at);
+  for (const Row& row : kRows) {
+    size_t at = row.plain.find(c);
+    if (at == std::string_view::npos) at = row.shifted.find(c);
+    if (at != std::string_view::npos) return static_cast<uint8_t>(row.first + at);
   }
   return 0;
 }
@@ -50,37 +56,73 @@ std::optional<ExtendedCodes> ExtendedKey(SDL_Keycode key) {
                          static_cast<uint8_t>(0x5E + i), static_cast<uint8_t>(0x68 + i)};
   }
   switch (key) {
-    case SDLK_F11: return ExtendedCodes{0x85, 0x87, 0x89, 0x8B};
-    case SDLK_F12: return ExtendedCodes{0x86, 0x88, 0x8A, 0x8C};
-    case SDLK_HOME: case SDLK_KP_7: return ExtendedCodes{0x47, 0x47, 0x77, 0x97};
-    case SDLK_UP: case SDLK_KP_8: return ExtendedCodes{0x48, 0x48, 0x8D, 0x98};
-    case SDLK_PAGEUP: case SDLK_KP_9: return ExtendedCodes{0x49, 0x49, 0x84, 0x99};
-    case SDLK_LEFT: case SDLK_KP_4: return ExtendedCodes{0x4B, 0x4B, 0x73, 0x9B};
-    case SDLK_RIGHT: case SDLK_KP_6: return ExtendedCodes{0x4D, 0x4D, 0x74, 0x9D};
-    case SDLK_END: case SDLK_KP_1: return ExtendedCodes{0x4F, 0x4F, 0x75, 0x9F};
-    case SDLK_DOWN: case SDLK_KP_2: return ExtendedCodes{0x50, 0x50, 0x91, 0xA0};
-    case SDLK_PAGEDOWN: case SDLK_KP_3: return ExtendedCodes{0x51, 0x51, 0x76, 0xA1};
-    case SDLK_INSERT: case SDLK_KP_0: return ExtendedCodes{0x52, 0x52, 0x92, 0xA2};
-    case SDLK_DELETE: case SDLK_KP_PERIOD: return ExtendedCodes{0x53, 0x53, 0x93, 0xA3};
-    default: return std::nullopt;
+    case SDLK_F11:
+      return ExtendedCodes{0x85, 0x87, 0x89, 0x8B};
+    case SDLK_F12:
+      return ExtendedCodes{0x86, 0x88, 0x8A, 0x8C};
+    case SDLK_HOME:
+    case SDLK_KP_7:
+      return ExtendedCodes{0x47, 0x47, 0x77, 0x97};
+    case SDLK_UP:
+    case SDLK_KP_8:
+      return ExtendedCodes{0x48, 0x48, 0x8D, 0x98};
+    case SDLK_PAGEUP:
+    case SDLK_KP_9:
+      return ExtendedCodes{0x49, 0x49, 0x84, 0x99};
+    case SDLK_LEFT:
+    case SDLK_KP_4:
+      return ExtendedCodes{0x4B, 0x4B, 0x73, 0x9B};
+    case SDLK_RIGHT:
+    case SDLK_KP_6:
+      return ExtendedCodes{0x4D, 0x4D, 0x74, 0x9D};
+    case SDLK_END:
+    case SDLK_KP_1:
+      return ExtendedCodes{0x4F, 0x4F, 0x75, 0x9F};
+    case SDLK_DOWN:
+    case SDLK_KP_2:
+      return ExtendedCodes{0x50, 0x50, 0x91, 0xA0};
+    case SDLK_PAGEDOWN:
+    case SDLK_KP_3:
+      return ExtendedCodes{0x51, 0x51, 0x76, 0xA1};
+    case SDLK_INSERT:
+    case SDLK_KP_0:
+      return ExtendedCodes{0x52, 0x52, 0x92, 0xA2};
+    case SDLK_DELETE:
+    case SDLK_KP_PERIOD:
+      return ExtendedCodes{0x53, 0x53, 0x93, 0xA3};
+    default:
+      return std::nullopt;
   }
 }
 
-bool IsModifier(SDL_Keycode key) {
+// The scan code of a shift, control or alternate key; 0 for any other key.
+uint8_t ModifierScanCode(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT:
-      return true;
+    case SDLK_LSHIFT:
+      return 0x2A;
+    case SDLK_RSHIFT:
+      return 0x36;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return 0x1D;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return 0x38;
     default:
-      return false;
+      return 0;
   }
 }
 
 // Keys that type nothing and that a PC keyboard puts in no buffer.
 bool IsSilent(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
-    case SDLK_APPLICATION: case SDLK_MENU:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_APPLICATION:
+    case SDLK_MENU:
       return true;
     default:
       return false;
@@ -94,19 +136,32 @@ std::optional<KeyPress> ControlForm(SDL_Keycode key) {
     return KeyPress{static_cast<uint8_t>(c - 'a' + 1), UsScanCode(c)};
   }
   switch (key) {
-    case SDLK_2: return KeyPress{0, 0x03};
-    case SDLK_6: return KeyPress{30, 0x07};
-    case SDLK_MINUS: return KeyPress{31, 0x0C};
-    case SDLK_LEFTBRACKET: return KeyPress{27, 0x1A};
-    case SDLK_BACKSLASH: return KeyPress{28, 0x2B};
-    case SDLK_RIGHTBRACKET: return KeyPress{29, 0x1B};
-    case SDLK_RETURN: return KeyPress{10, 0x1C};
-    case SDLK_KP_ENTER: return KeyPress{10, 0xE0};
-    case SDLK_BACKSPACE: return KeyPress{127, 0x0E};
-    case SDLK_ESCAPE: return KeyPress{27, 0x01};
-    case SDLK_TAB: return KeyPress{0, 0x94};
-    case SDLK_SPACE: return KeyPress{' ', 0x39};
-    default: return std::nullopt;
+    case SDLK_2:
+      return KeyPress{0, 0x03};
+    case SDLK_6:
+      return KeyPress{30, 0x07};
+    case SDLK_MINUS:
+      return KeyPress{31, 0x0C};
+    case SDLK_LEFTBRACKET:
+      return KeyPress{27, 0x1A};
+    case SDLK_BACKSLASH:
+      return KeyPress{28, 0x2B};
+    case SDLK_RIGHTBRACKET:
+      return KeyPress{29, 0x1B};
+    case SDLK_RETURN:
+      return KeyPress{10, 0x1C};
+    case SDLK_KP_ENTER:
+      return KeyPress{10, 0xE0};
+    case SDLK_BACKSPACE:
+      return KeyPress{127, 0x0E};
+    case SDLK_ESCAPE:
+      return KeyPress{27, 0x01};
+    case SDLK_TAB:
+      return KeyPress{0, 0x94};
+    case SDLK_SPACE:
+      return KeyPress{' ', 0x39};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -115,26 +170,40 @@ std::optional<KeyPress> AlternateForm(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return KeyPress{0, UsScanCode(static_cast<char>(key))};
   if (key >= SDLK_1 && key <= SDLK_9) return KeyPress{0, static_cast<uint8_t>(0x78 + key - SDLK_1)};
   switch (key) {
-    case SDLK_0: return KeyPress{0, 0x81};
-    case SDLK_MINUS: return KeyPress{0, 0x82};
-    case SDLK_EQUALS: return KeyPress{0, 0x83};
-    case SDLK_BACKSPACE: return KeyPress{0, 0x0E};
-    case SDLK_ESCAPE: return KeyPress{0, 0x01};
-    case SDLK_TAB: return KeyPress{0, 0xA5};
-    case SDLK_SPACE: return KeyPress{' ', 0x39};
-    default: return std::nullopt;
+    case SDLK_0:
+      return KeyPress{0, 0x81};
+    case SDLK_MINUS:
+      return KeyPress{0, 0x82};
+    case SDLK_EQUALS:
+      return KeyPress{0, 0x83};
+    case SDLK_BACKSPACE:
+      return KeyPress{0, 0x0E};
+    case SDLK_ESCAPE:
+      return KeyPress{0, 0x01};
+    case SDLK_TAB:
+      return KeyPress{0, 0xA5};
+    case SDLK_SPACE:
+      return KeyPress{' ', 0x39};
+    default:
+      return std::nullopt;
   }
 }
 
 // A key alone or with shift, when SDL sends no text for it.
 std::optional<KeyPress> PlainForm(SDL_Keycode key, bool shift) {
   switch (key) {
-    case SDLK_RETURN: return KeyPress{13, 0x1C};
-    case SDLK_KP_ENTER: return KeyPress{13, 0xE0};
-    case SDLK_ESCAPE: return KeyPress{27, 0x01};
-    case SDLK_BACKSPACE: return KeyPress{8, 0x0E};
-    case SDLK_TAB: return shift ? KeyPress{0, 0x0F} : KeyPress{9, 0x0F};
-    default: break;
+    case SDLK_RETURN:
+      return KeyPress{13, 0x1C};
+    case SDLK_KP_ENTER:
+      return KeyPress{13, 0xE0};
+    case SDLK_ESCAPE:
+      return KeyPress{27, 0x01};
+    case SDLK_BACKSPACE:
+      return KeyPress{8, 0x0E};
+    case SDLK_TAB:
+      return shift ? KeyPress{0, 0x0F} : KeyPress{9, 0x0F};
+    default:
+      break;
   }
   if (key >= 0x20 && key < 0x7F) {
     char c = static_cast<char>(key);
@@ -147,8 +216,11 @@ std::optional<KeyPress> PlainForm(SDL_Keycode key, bool shift) {
 // Decodes one UTF-8 sequence at the front of `text`, consuming it. U+FFFD for a bad one.
 char32_t TakeCodePoint(std::string_view& text) {
   const auto lead = static_cast<unsigned char>(text.front());
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                  : (lead >> 3) == 0x1E ? 4 : 0;
+  size_t length = lead < 0x80           ? 1
+                  : (lead >> 5) == 0x6  ? 2
+                  : (lead >> 4) == 0xE  ? 3
+                  : (lead >> 3) == 0x1E ? 4
+                                        : 0;
   if (length == 0 || length > text.size()) {
     text.remove_prefix(1);
     return U'\uFFFD';
@@ -190,10 +262,8 @@ WindowKey KeyTranslator::KeyDown(SDL_Keycode key, uint16_t mod, bool repeat) {
   if (key == SDLK_PRINTSCREEN && !alt_) {
     return repeat ? WindowKey::kNone : WindowKey::kSavePicture;
   }
-  if (IsModifier(key)) {
-    if (!repeat) {
-      deliver_(KeyPress{0, 0, shift_, ctrl_, alt_, true});
-    }
+  if (const uint8_t scan = ModifierScanCode(key); scan != 0) {
+    if (!repeat) deliver_(KeyPress{0, scan, shift_, ctrl_, alt_, true});
     return WindowKey::kNone;
   }
   if (IsSilent(key)) return WindowKey::kNone;
@@ -205,8 +275,10 @@ WindowKey KeyTranslator::KeyDown(SDL_Keycode key, uint16_t mod, bool repeat) {
 
   std::optional<KeyPress> press;
   if (const auto codes = ExtendedKey(key)) {
-    const uint8_t code = alt_ ? codes->alt : ctrl_ ? codes->ctrl : shift_ ? codes->shift
-                                                                         : codes->plain;
+    const uint8_t code = alt_     ? codes->alt
+                         : ctrl_  ? codes->ctrl
+                         : shift_ ? codes->shift
+                                  : codes->plain;
     press = KeyPress{0, code};
   } else if (alt_) {
     press = AlternateForm(key);

@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_host.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +25,9 @@ namespace {
 
 volatile std::sig_atomic_t gEndSignal = 0;
 
-extern "C" void OnEndSignal(int /*signal*/) { gEndSignal = 1; }
+extern "C" void OnEndSignal(int /*signal*/) {
+  gEndSignal = 1;
+}
 
 void CatchEndSignals() {
   struct sigaction action {};
@@ -34,7 +38,9 @@ void CatchEndSignals() {
 }
 
 // SDL falls back to these when there is no real display; they show nothing to anyone.
-bool ShowsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+bool ShowsNothing(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy";
+}
 
 constexpr uint32_t Argb(const Rgb& c) {
   return 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
@@ -46,12 +52,45 @@ constexpr std::array<uint32_t, 16> kPaletteArgb = [] {
   return colours;
 }();
 
+// Sends standard error to /dev/null while it lives.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::string& why) {
   // The program ends through its own path on these signals, not through SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   CatchEndSignals();
+  const auto unset = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr || *value == '\0';
+  };
+  // Without a runtime folder or a socket named there is no Wayland to reach, and trying
+  // only prints a complaint of its own.
+  if (unset("SDL_VIDEODRIVER") && unset("WAYLAND_DISPLAY") && unset("XDG_RUNTIME_DIR")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     why = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
@@ -59,17 +98,21 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
   auto host = std::make_unique<SdlHost>(Token{}, options);
   host->sdlUp_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (driver == nullptr || (ShowsNothing(driver) && (asked == nullptr || *asked == '\0'))) {
+  if (driver == nullptr || (ShowsNothing(driver) && unset("SDL_VIDEODRIVER"))) {
     why = "no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)";
     return nullptr;
   }
   if (!options.mute) {
     std::string silent;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      silent = SDL_GetError();
-    } else {
-      host->speaker_ = SpeakerDevice::Open(silent);
+    {
+      // The sound libraries underneath write their own lines when there is no card; the
+      // one line below says it all.
+      const QuietStderr quiet;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        silent = SDL_GetError();
+      } else {
+        host->speaker_ = SpeakerDevice::Open(silent);
+      }
     }
     if (!host->speaker_) {
       std::fprintf(stderr, "karvellon: no sound device (%s); running silently\n", silent.c_str());

@@ -1,0 +1,160 @@
+// The window's pure parts: where the picture goes, the pacing, the square wave, picture names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/sdl/pacer.hpp"
+#include "platform/sdl/picture_file.hpp"
+#include "platform/sdl/scaling.hpp"
+#include "platform/sdl/square_wave.hpp"
+
+namespace karvellon {
+namespace {
+
+TEST(FitPicture, WholeScalesCentredAndFourThreeKept) {
+  struct Case {
+    int w, h;
+    PictureRect want;
+  } const cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1080, {320, 60, 1280, 960}},    // full HD: scale 2, bars all round
+      {2560, 1440, {320, 0, 1920, 1440}},    // scale 3 fills the height
+      {1279, 959, {319, 239, 640, 480}},     // just short of 2: stays at 1
+      {3840, 2160, {640, 120, 2560, 1920}},  // a high-density 4K output
+      {320, 480, {0, 120, 320, 240}},        // narrower than the picture
+      {1000, 240, {340, 0, 320, 240}},       // lower than the picture
+      {0, 480, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitPicture(c.w, c.h), c.want) << c.w << " x " << c.h;
+  }
+  EXPECT_EQ(WholeScaleThatFits(1920, 1080), 2);
+  EXPECT_EQ(WholeScaleThatFits(1600, 1200), 2);
+  EXPECT_EQ(WholeScaleThatFits(800, 400), 1);  // never below 1
+}
+
+TEST(WallPacer, SleepsWhileAheadAndResynchronisesWhenFarBehind) {
+  WallPacer pacer;
+  const Nanos ms = 1'000'000;
+  EXPECT_EQ(pacer.Pace(0, 5000 * ms), 0);            // ties virtual 0 to wall 5 s
+  EXPECT_EQ(pacer.Pace(4 * ms, 5001 * ms), 3 * ms);  // ahead: sleep the difference
+  EXPECT_EQ(pacer.Pace(8 * ms, 5030 * ms), 0);       // a little behind: carry on, no catching up
+  EXPECT_EQ(pacer.Resyncs(), 0);
+  EXPECT_EQ(pacer.Pace(12 * ms, 5012 * ms + WallPacer::kMaxLag + ms), 0);  // a stall
+  EXPECT_EQ(pacer.Resyncs(), 1);
+  // From the stall on, virtual time runs from where the wall clock is, not racing to make up.
+  EXPECT_EQ(pacer.Pace(16 * ms, 5013 * ms + WallPacer::kMaxLag + ms), 3 * ms);
+  EXPECT_EQ(pacer.WallFor(16 * ms), 5016 * ms + WallPacer::kMaxLag + ms);
+}
+
+// Frequency of a rendered stretch from its sign changes.
+double MeasuredHz(const std::vector<int16_t>& samples, size_t from, size_t to, int rate) {
+  int changes = 0;
+  for (size_t i = from + 1; i < to; ++i) {
+    if ((samples[i - 1] < 0) != (samples[i] < 0) && samples[i] != 0 && samples[i - 1] != 0) {
+      ++changes;
+    }
+  }
+  return changes / 2.0 * rate / static_cast<double>(to - from);
+}
+
+TEST(SquareWave, TonesAtTheirFrequencyAndLengthWithoutClicks) {
+  constexpr int kRate = 44100;
+  SquareWave wave(kRate, 5000);
+  wave.Add(1000, 1000 + 2425, 66);  // one clock tick
+  wave.Add(5000, 5000 + 2425, 1572);
+  std::vector<int16_t> out(10000);
+  // Odd buffer sizes: the wave must not depend on where the buffers split.
+  for (size_t at = 0; at < out.size(); at += 333) {
+    wave.Render(std::span(out).subspan(at, std::min<size_t>(333, out.size() - at)));
+  }
+  EXPECT_EQ(out[999], 0);
+  EXPECT_EQ(out[1000], 0);  // fades in from nothing
+  EXPECT_EQ(out[3425], 0);  // and is over at its end
+  EXPECT_NEAR(MeasuredHz(out, 1000, 3425, kRate), 66, 3);
+  EXPECT_NEAR(MeasuredHz(out, 5000, 7425, kRate), 1572, 20);
+  // No clicks: each tone swells from nothing and dies away to nothing over the ramp.
+  const int ramp = wave.RampSamples();
+  for (const size_t start : {size_t{1000}, size_t{5000}}) {
+    const size_t end = start + 2425;
+    for (int k = 0; k < ramp; ++k) {
+      const int limit = 5000 * k / ramp + 1;
+      EXPECT_LE(std::abs(int{out[start + k]}), limit) << start + k;
+      EXPECT_LE(std::abs(int{out[end - 1 - k]}), limit) << end - 1 - k;
+    }
+  }
+  int peak = 0;
+  for (const int16_t sample : out) peak = std::max(peak, std::abs(int{sample}));
+  EXPECT_EQ(peak, 5000);
+  EXPECT_FALSE(wave.Sounding());
+}
+
+TEST(SquareWave, LateTonesKeepTheirLengthAndOrder) {
+  SquareWave wave(44100, 5000);
+  std::vector<int16_t> out(1000);
+  wave.Render(out);           // 1000 samples already gone
+  wave.Add(200, 700, 440);    // late: moved to 1000, still 500 long
+  wave.Add(1200, 1400, 440);  // overlaps the moved one: follows it
+  std::vector<int16_t> next(2000);
+  wave.Render(next);
+  auto sounding = [&](size_t i) { return next[i] != 0; };
+  EXPECT_TRUE(sounding(10));
+  EXPECT_TRUE(sounding(480));
+  EXPECT_TRUE(sounding(510));  // the second, right after
+  EXPECT_FALSE(sounding(720));
+}
+
+TEST(SquareWave, SilenceDropsLaterTonesAndFadesTheSoundingOne) {
+  SquareWave wave(44100, 5000);
+  wave.Add(0, 10000, 440);
+  wave.Add(20000, 30000, 440);
+  std::vector<int16_t> out(4000);
+  wave.Render(out);
+  wave.Silence(0);  // in the past: fade out from now
+  std::vector<int16_t> next(30000);
+  wave.Render(next);
+  for (size_t i = static_cast<size_t>(wave.RampSamples()); i < next.size(); ++i) {
+    ASSERT_EQ(next[i], 0) << i;
+  }
+  EXPECT_LE(std::abs(int{next[0]}), 5000);
+  EXPECT_FALSE(wave.Sounding());
+}
+
+TEST(PictureFile, NamedByDateAndTimeNeverOverwriting) {
+  const auto folder = std::filesystem::temp_directory_path() / "karvellon-picture-file-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const std::time_t when = 1700000000;  // 2023-11-14 22:13:20 UTC
+  const std::string first = PicturePath(folder.string(), when);
+  EXPECT_EQ(first, (folder / "karvellon-2023-11-14-221320.png").string());
+  std::ofstream(first).put('x');
+  EXPECT_EQ(PicturePath(folder.string(), when),
+            (folder / "karvellon-2023-11-14-221320-2.png").string());
+  EXPECT_EQ(PicturePath("", when), "karvellon-2023-11-14-221320.png");
+
+  // The pictures folder from the user's XDG folder list, $HOME expanded.
+  std::filesystem::create_directories(folder / "home" / "Bilder");
+  std::filesystem::create_directories(folder / "config");
+  std::ofstream(folder / "config" / "user-dirs.dirs")
+      << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", (folder / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  unsetenv("XDG_PICTURES_DIR");
+  EXPECT_EQ(PicturesFolder(), (folder / "home" / "Bilder").string());
+  std::filesystem::remove_all(folder / "home" / "Bilder");
+  EXPECT_EQ(PicturesFolder(), "");  // named but missing: the current folder is used
+  setenv("HOME", oldHome.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace karvellon

@@ -37,6 +37,29 @@ void CatchEndSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+bool unset(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
+
+// Whether an OpenGL renderer draws on the processor (Mesa's software rasterisers).
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  if (name == nullptr) return false;
+  const std::string_view renderer_name(reinterpret_cast<const char*>(name));
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (renderer_name.find(soft) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // SDL falls back to these when there is no real display; they show nothing to anyone.
 bool ShowsNothing(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
@@ -82,10 +105,6 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
   // The program ends through its own path on these signals, not through SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   CatchEndSignals();
-  const auto unset = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr || *value == '\0';
-  };
   // Without a runtime folder or a socket named there is no Wayland to reach, and trying
   // only prints a complaint of its own.
   if (unset("SDL_VIDEODRIVER") && unset("WAYLAND_DISPLAY") && unset("XDG_RUNTIME_DIR")) {
@@ -150,7 +169,17 @@ void SdlHost::OpenDisplay() {
   window_ = SDL_CreateWindow("KARVELLON", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kScreenWidth * scale, kScreenHeight * scale, flags);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr && RasterisesInSoftware(renderer_) && unset("SDL_RENDER_DRIVER")) {
+    // OpenGL without a graphics card costs a core's worth of threads for each full frame;
+    // SDL's own renderer on the system's framebuffer redraws only what changed.
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ != nullptr) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    partialUpdates_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
   }
@@ -294,18 +323,26 @@ void SdlHost::Present(bool force) {
   const bool changed = first <= last;
   if (!changed && !force) return;
   if (changed) ConvertRows(first, last);
-  textureStale_ = false;
-  redraw_ = false;
 
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const PictureRect place = FitPicture(width, height);
-  const SDL_Rect target{place.x, place.y, place.w, place.h};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  const int scale = place.w / kScreenWidth;
+  if (partialUpdates_ && !force && !textureStale_ && scale * kScreenWidth == place.w) {
+    // The software renderer keeps what it drew: scale and copy only the changed rows.
+    const SDL_Rect rows{0, first, kScreenWidth, last - first + 1};
+    const SDL_Rect target{place.x, place.y + first * scale, place.w, rows.h * scale};
+    SDL_RenderCopy(renderer_, texture_, &rows, &target);
+  } else {
+    const SDL_Rect target{place.x, place.y, place.w, place.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
   SDL_RenderPresent(renderer_);
+  textureStale_ = false;
+  redraw_ = false;
 }
 
 void SdlHost::ToggleFullScreen() {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Control + Break in the window during the tour: "*Break*" and the prompt on screen as the
+# capture tool shows them, then any key ends the program with status 0.
+source "$(dirname "$0")/window_lib.sh"
+
+# The two console lines, wherever the tour was: row 9 "*Break*", row 10 the prompt.
+lines=(56x16+0+128 248x16+0+144)
+crop_hashes() {
+  local out=
+  for area in "${lines[@]}"; do
+    out+=$(convert "$1" -crop "$area" +repage -depth 8 rgb:- | md5sum | cut -c1-32)
+  done
+  echo "$out"
+}
+
+"$bin/karvellon-capture" --key step:3=Ctrl+Break --shot "exit=$work/break.png" >/dev/null ||
+  fail "karvellon-capture"
+want=$(crop_hashes "$work/break.png")
+
+start_x
+start_karvellon --mute
+wait_for_window
+capture_refs --shot "marker:1=$work/shots/marker1.png" --shot "marker:2=$work/shots/marker2.png" \
+  --shot "marker:3=$work/shots/marker3.png"
+wait_for_shot "$patience" '^marker' || fail "the tour did not appear"
+
+xdotool key --window "$wid" ctrl+Pause
+message_shown() {
+  screen_png "$work/screen.png" 2>/dev/null && [[ $(crop_hashes "$work/screen.png") == "$want" ]]
+}
+wait_until "$patience" message_shown || fail "no *Break* and prompt on screen"
+running || fail "ended before a key was typed"
+
+xdotool key --window "$wid" space
+wait_for_exit "$patience" || fail "still running after the key"
+((status == 0)) || fail "exit status $status"
+echo "PASS"

@@ -1,0 +1,127 @@
+# Helpers of the window program's end-to-end tests: a private X server, the window, its
+# picture, keys. Sourced by the window_*_test.sh scripts with the binary folder as $1.
+set -euo pipefail
+
+bin=$1
+karvellon=$bin/karvellon
+if [[ ! -x $karvellon ]]; then
+  echo "SKIP: no window program built in $bin"
+  exit 77
+fi
+for tool in Xvfb xdotool xwd convert od awk; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (run scripts/setup.sh)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [[ -n $app_pid ]] && kill -KILL "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [[ -n ${KEEP_WORK:-} ]] && echo "work left in $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [[ -s $work/stderr ]] && { echo "--- karvellon's stderr:"; cat "$work/stderr"; }
+  exit 1
+}
+
+# How long any single condition may take to come true; generous for a loaded machine.
+patience=${KARVELLON_E2E_PATIENCE:-60}
+
+# wait_until SECONDS COMMAND...: runs COMMAND until it succeeds; fails after SECONDS.
+wait_until() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# A private X server big enough for the window at scale 2 (1280 x 960), on a free display.
+start_x() {
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  wait_until "$patience" test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$work/display")
+}
+
+# Starts the window program with its sound going to $work/sound.raw.
+start_karvellon() {
+  # The system's GL and D-Bus libraries leak when a window opens; only sanitizer builds care.
+  if [[ ${KARVELLON_SANITIZED:-0} == 1 ]]; then export ASAN_OPTIONS=detect_leaks=0; fi
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$karvellon" "$@" 2>"$work/stderr" &
+  app_pid=$!
+  started=$SECONDS
+}
+
+window_mapped() {
+  wid=$(xdotool search --onlyvisible --name '^KARVELLON$' 2>/dev/null | head -n1)
+  [[ -n $wid ]]
+}
+
+wait_for_window() {
+  wait_until "$patience" window_mapped || fail "the window did not appear"
+}
+
+# Whether the program still runs (an ended one stays a zombie until waited for).
+running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$app_pid/stat" 2>/dev/null) || return 1
+  [[ -n $state && $state != Z ]]
+}
+
+# The picture's hash: 640 x 480 RGB bytes.
+picture_hash() { convert "$1" -depth 8 rgb:- | md5sum | cut -c1-32; }
+
+# The window's content sampled back to 640 x 480, as a picture hash.
+screen_hash() {
+  xwd -id "$wid" -silent 2>/dev/null | convert xwd:- -sample 640x480! -depth 8 rgb:- 2>/dev/null |
+    md5sum | cut -c1-32
+}
+
+# The window's content sampled back to 640 x 480, as a PNG file.
+screen_png() {
+  xwd -id "$wid" -silent | convert xwd:- -sample 640x480! "$1"
+}
+
+# Reference shots from the capture tool: "HASH NAME" lines in $work/refs.
+capture_refs() {
+  mkdir -p "$work/shots"
+  "$bin/karvellon-capture" "$@" >/dev/null || fail "karvellon-capture $*"
+  : >"$work/refs"
+  local f
+  for f in "$work"/shots/*.png; do
+    echo "$(picture_hash "$f") $(basename "$f" .png)" >>"$work/refs"
+  done
+}
+
+# The name of the reference shot the screen shows now, or nothing.
+screen_shows() {
+  local h
+  h=$(screen_hash)
+  awk -v h="$h" '$1 == h { print $2; exit }' "$work/refs"
+}
+
+# wait_for_shot SECONDS PATTERN: until the screen shows a reference whose name matches
+# PATTERN (an extended regular expression); sets $shown.
+shown=
+shot_matches() {
+  shown=$(screen_shows)
+  [[ -n $shown && $shown =~ $1 ]]
+}
+wait_for_shot() { wait_until "$1" shot_matches "$2"; }
+
+# wait_for_exit SECONDS: until the program has ended; sets $status.
+status=
+wait_for_exit() {
+  wait_until "$1" eval '! running' || return 1
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+}

@@ -1,27 +1,422 @@
 #include "display/surface.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "display/costs.hpp"
 #include "display/fault.hpp"
 
 namespace karvellon {
 
-// Interim: only the mode switch; the primitives arrive with the surface work.
-DrawingSurface::DrawingSurface(VirtualClock& clock)
-    : clock_(clock), pixels_(kScreenPixels, kBackground) {}
+namespace {
+
+constexpr int kClipLeft = 0;
+constexpr int kClipRight = kScreenWidth - 1;
+constexpr int kClipTop = 0;
+constexpr int kClipBottom = kScreenHeight - 1;
+
+bool OnSurface(int x, int y) {
+  return x >= kClipLeft && x <= kClipRight && y >= kClipTop && y <= kClipBottom;
+}
+
+// The default rounding mode rounds halves to the even neighbour, as points want.
+int16_t RoundCoordinate(float value) {
+  const float rounded = std::nearbyint(value);
+  if (!(rounded >= -32768.0f && rounded <= 32767.0f)) RaiseFault(kOverflow);
+  return static_cast<int16_t>(rounded);
+}
+
+uint8_t SettleColour(int16_t colour) {
+  return colour == kOmitted ? kForeground : ReduceColour(colour);
+}
+
+enum : unsigned { kBeyondLeft = 1, kBeyondRight = 2, kBeyondTop = 4, kBeyondBottom = 8 };
+
+unsigned Outcode(int x, int y) {
+  unsigned code = 0;
+  if (x < kClipLeft) code |= kBeyondLeft;
+  if (x > kClipRight) code |= kBeyondRight;
+  if (y < kClipTop) code |= kBeyondTop;
+  if (y > kClipBottom) code |= kBeyondBottom;
+  return code;
+}
+
+// num / den rounded to the nearest integer, halves away from zero; den is never 0.
+int RoundedQuotient(int64_t num, int64_t den) {
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  const int64_t magnitude = (2 * std::llabs(num) + den) / (2 * den);
+  return static_cast<int>(num < 0 ? -magnitude : magnitude);
+}
+
+// Moves endpoints onto the clip edges until the line lies inside; false when nothing is left.
+bool ClipLine(int& x1, int& y1, int& x2, int& y2) {
+  for (;;) {
+    const unsigned code1 = Outcode(x1, y1);
+    const unsigned code2 = Outcode(x2, y2);
+    if ((code1 | code2) == 0) return true;
+    if ((code1 & code2) != 0) return false;
+    const bool first = code1 != 0;
+    int& x = first ? x1 : x2;
+    int& y = first ? y1 : y2;
+    const int otherX = first ? x2 : x1;
+    const int otherY = first ? y2 : y1;
+    const unsigned code = first ? code1 : code2;
+    if ((code & (kBeyondLeft | kBeyondRight)) != 0) {
+      const int edge = (code & kBeyondLeft) != 0 ? kClipLeft : kClipRight;
+      y += RoundedQuotient(int64_t{otherY - y} * (edge - x), otherX - x);
+      x = edge;
+    } else {
+      const int edge = (code & kBeyondTop) != 0 ? kClipTop : kClipBottom;
+      x += RoundedQuotient(int64_t{otherX - x} * (edge - y), otherY - y);
+      y = edge;
+    }
+  }
+}
+
+// The line rule from the start pixel: major + 1 pixels, e starting at 4·minor − major. A styled
+// line rotates the pattern once per pixel; returns the number of pixels written.
+template <bool kStyled>
+int RasterLine(uint8_t* pixel, int major, int minor, ptrdiff_t majorStep, ptrdiff_t diagonalStep,
+               uint8_t colour, uint16_t& style) {
+  const int straightGain = 4 * minor;
+  const int diagonalGain = 4 * (minor - major);
+  int e = 4 * minor - major;
+  int written = 0;
+  for (int i = 0;; ++i) {
+    if constexpr (kStyled) {
+      const bool on = (style & 0x8000) != 0;
+      style = static_cast<uint16_t>((style << 1) | (on ? 1 : 0));
+      if (on) {
+        *pixel = colour;
+        ++written;
+      }
+    } else {
+      *pixel = colour;
+    }
+    if (i == major) break;
+    if (e < 0) {
+      e += straightGain;
+      pixel += majorStep;
+    } else {
+      e += diagonalGain;
+      pixel += diagonalStep;
+    }
+  }
+  return kStyled ? written : major + 1;
+}
+
+}  // namespace
+
+Point RealPoint(float x, float y) {
+  return Point{RoundCoordinate(x), RoundCoordinate(y)};
+}
 
 uint8_t ReduceColour(int value) {
   const int low = value & 0xFF;
   return static_cast<uint8_t>(low > 15 ? 15 : low);
 }
 
+DrawingSurface::DrawingSurface(VirtualClock& clock) : DrawingSurface(clock, kPaintQueueCapacity) {}
+
+DrawingSurface::DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity)
+    : clock_(clock),
+      pixels_(kScreenPixels, kBackground),
+      paintQueueCapacity_(std::max<size_t>(paintQueueCapacity, 1)) {}
+
+void DrawingSurface::RequireGraphics() const {
+  if (!graphics_) RaiseFault(kIllegalFunctionCall);
+}
+
+void DrawingSurface::TakePoint(Point p) {
+  pen_ = Pen{p.x, p.y, 128, 128};
+}
+
+void DrawingSurface::ResetState() {
+  pen_ = Pen{static_cast<int16_t>(kClipLeft + (kClipRight - kClipLeft + 1) / 2),
+             static_cast<int16_t>(kClipTop + (kClipBottom - kClipTop + 1) / 2), 128, 128};
+  lineStyle_ = 0xFFFF;
+  macro_ = MacroState{};
+  colour_ = kForeground;
+}
+
 void DrawingSurface::EnterGraphicsMode() {
   graphics_ = true;
   std::fill(pixels_.begin(), pixels_.end(), kBackground);
-  colour_ = kForeground;
-  pen_ = Pen{};
-  lineStyle_ = 0xFFFF;
-  macro_ = MacroState{};
+  ResetState();
 }
 
-void DrawingSurface::LeaveGraphicsMode() { graphics_ = false; }
+void DrawingSurface::LeaveGraphicsMode() {
+  graphics_ = false;
+}
+
+void DrawingSurface::ClearScreen() {
+  RequireGraphics();
+  std::fill(pixels_.begin(), pixels_.end(), kBackground);
+  ResetState();
+}
+
+float DrawingSurface::QueryPen(int16_t selector) const {
+  RequireGraphics();
+  if (selector < 0 || selector > 3) RaiseFault(kIllegalFunctionCall);
+  return static_cast<float>((selector & 1) != 0 ? pen_.y : pen_.x);
+}
+
+void DrawingSurface::Line(Point a, Point b) {
+  int x1 = a.x;
+  int y1 = a.y;
+  int x2 = b.x;
+  int y2 = b.y;
+  if (!ClipLine(x1, y1, x2, y2)) return;
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int dx = x2 - x1;
+  const int dy = std::abs(y2 - y1);
+  const ptrdiff_t yStep = y2 >= y1 ? kScreenWidth : -kScreenWidth;
+  uint8_t* start = Row(y1) + x1;
+  int written = 0;
+  if (lineStyle_ == 0xFFFF) {
+    // Solid: rotating the pattern changes nothing, so runs need no per-pixel bookkeeping.
+    if (dy == 0) {
+      std::memset(start, colour_, static_cast<size_t>(dx) + 1);
+      written = dx + 1;
+    } else if (dx == 0) {
+      uint8_t* pixel = start;
+      for (int i = 0; i < dy; ++i, pixel += yStep) *pixel = colour_;
+      *pixel = colour_;
+      written = dy + 1;
+    } else if (dy >= dx) {
+      written = RasterLine<false>(start, dy, dx, yStep, yStep + 1, colour_, lineStyle_);
+    } else {
+      written = RasterLine<false>(start, dx, dy, 1, yStep + 1, colour_, lineStyle_);
+    }
+  } else if (dy >= dx) {
+    written = RasterLine<true>(start, dy, dx, yStep, yStep + 1, colour_, lineStyle_);
+  } else {
+    written = RasterLine<true>(start, dx, dy, 1, yStep + 1, colour_, lineStyle_);
+  }
+  clock_.Charge(written * kCosts.pixel);
+}
+
+void DrawingSurface::DrawLine(Point p1, Point p2, int16_t colour, int16_t style) {
+  RequireGraphics();
+  TakePoint(p2);
+  colour_ = SettleColour(colour);
+  lineStyle_ = static_cast<uint16_t>(style);
+  Line(p1, p2);
+  lineStyle_ = 0xFFFF;
+}
+
+void DrawingSurface::DrawBox(Point p1, Point p2, int16_t colour, int16_t style) {
+  RequireGraphics();
+  TakePoint(p2);
+  colour_ = SettleColour(colour);
+  lineStyle_ = static_cast<uint16_t>(style);
+  Line({p1.x, p2.y}, {p2.x, p2.y});
+  Line({p1.x, p1.y}, {p2.x, p1.y});
+  Line({p2.x, p1.y}, {p2.x, p2.y});
+  Line({p1.x, p1.y}, {p1.x, p2.y});
+  lineStyle_ = 0xFFFF;
+}
+
+void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
+  RequireGraphics();
+  TakePoint(p2);
+  colour_ = SettleColour(colour);
+  int left = std::min(p1.x, p2.x);
+  int right = std::max(p1.x, p2.x);
+  int top = std::min(p1.y, p2.y);
+  int bottom = std::max(p1.y, p2.y);
+  if (right < kClipLeft || left > kClipRight || bottom < kClipTop || top > kClipBottom) return;
+  left = std::max(left, kClipLeft);
+  right = std::min(right, kClipRight);
+  top = std::max(top, kClipTop);
+  bottom = std::min(bottom, kClipBottom);
+  const size_t width = static_cast<size_t>(right - left) + 1;
+  uint8_t* row = Row(top) + left;
+  for (int y = top; y <= bottom; ++y, row += kScreenWidth) {
+    std::memset(row, colour_, width);
+    // Charged row by row so that a viewer sees a large box appear.
+    clock_.Charge(static_cast<Nanos>(width) * kCosts.pixel);
+  }
+}
+
+void DrawingSurface::DrawCircle(Point centre, float radius, int16_t colour) {
+  RequireGraphics();
+  TakePoint(centre);
+  if (std::signbit(radius) || colour < kOmitted) RaiseFault(kIllegalFunctionCall);
+  const float rounded = std::nearbyint(radius);
+  if (!(rounded <= 32767.0f)) RaiseFault(kOverflow);
+  colour_ = SettleColour(colour);
+  const int cx = centre.x;
+  const int cy = centre.y;
+  const uint8_t ink = colour_;
+  Nanos written = 0;
+  auto plot = [&](int px, int py) {
+    if (!OnSurface(px, py)) return;
+    *(Row(py) + px) = ink;
+    ++written;
+  };
+  int x = 0;
+  int y = static_cast<int>(rounded);
+  int d = 1 - y;
+  for (;;) {
+    plot(cx + y, cy - x);
+    plot(cx - x, cy - y);
+    plot(cx - y, cy + x);
+    plot(cx + x, cy + y);
+    plot(cx + x, cy - y);
+    plot(cx - y, cy - x);
+    plot(cx - x, cy + y);
+    plot(cx + y, cy + x);
+    if (x >= y) break;
+    if (d < 0) {
+      d += 2 * x + 3;
+    } else {
+      d += 2 * (x - y) + 5;
+      --y;
+    }
+    ++x;
+  }
+  clock_.Charge(written * kCosts.pixel);
+}
+
+void DrawingSurface::FloodPaint(Point seed, int16_t paint, int16_t border) {
+  RequireGraphics();
+  colour_ = SettleColour(paint);
+  const uint8_t borderColour = border == kOmitted ? colour_ : ReduceColour(border);
+  TakePoint(seed);
+  if (!OnSurface(seed.x, seed.y)) return;
+  Flood(seed.x, seed.y, colour_, borderColour);
+}
+
+void DrawingSurface::PaintAt(Point seed, uint8_t paint, uint8_t border) {
+  RequireGraphics();
+  colour_ = paint;
+  if (!OnSurface(seed.x, seed.y)) return;
+  Flood(seed.x, seed.y, paint, border);
+}
+
+void DrawingSurface::Stroke(Point from, Point to) {
+  RequireGraphics();
+  Line(from, to);
+}
+
+void DrawingSurface::WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground,
+                                  uint8_t background) {
+  if (y < kClipTop || y > kClipBottom) return;
+  uint8_t* row = Row(y);
+  for (int i = 0; i < 8; ++i) {
+    const int px = x + i;
+    if (px < kClipLeft || px > kClipRight) continue;
+    row[px] = (bits & (0x80 >> i)) != 0 ? foreground : background;
+  }
+  clock_.Charge(8 * kCosts.pixel);
+}
+
+// Paints from x rightwards through open pixels; x itself must be open.
+DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8_t paint,
+                                                      uint8_t border) {
+  uint8_t* start = row + x;
+  const auto* hit = static_cast<const uint8_t*>(
+      std::memchr(start, border, static_cast<size_t>(kScreenWidth - x)));
+  const int end = hit != nullptr ? static_cast<int>(hit - row) - 1 : kClipRight;
+  const auto length = static_cast<size_t>(end - x + 1);
+  const bool changed = std::memcmp(start, paintRow_.data(), length) != 0;
+  std::memset(start, paint, length);
+  clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+  return {end, changed};
+}
+
+// Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
+// the leftmost painted column (x + 1 when empty).
+DrawingSurface::PaintedRun DrawingSurface::PaintLeft(uint8_t* row, int x, uint8_t paint,
+                                                     uint8_t border) {
+  int left = x;
+  bool changed = false;
+  while (left >= kClipLeft && row[left] != border) {
+    changed = changed || row[left] != paint;
+    row[left] = paint;
+    --left;
+  }
+  clock_.Charge(static_cast<Nanos>(x - left) * kCosts.pixel);
+  return {left + 1, changed};
+}
+
+void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction) {
+  if (paintCount_ == paintQueueCapacity_) RaiseFault(kOutOfMemory);
+  size_t slot = paintHead_ + paintCount_;
+  if (slot >= paintQueueCapacity_) slot -= paintQueueCapacity_;
+  paintQueue_[slot] = PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first),
+                                 static_cast<int16_t>(length), static_cast<int8_t>(direction)};
+  ++paintCount_;
+}
+
+void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
+  uint8_t* row = Row(y);
+  if (row[x] == border) return;
+  if (paintQueue_.empty()) paintQueue_.resize(paintQueueCapacity_);
+  paintHead_ = 0;
+  paintCount_ = 0;
+  paintRow_.fill(paint);
+
+  const int right = PaintRight(row, x, paint, border).end;
+  const int left = PaintLeft(row, x - 1, paint, border).end;
+  const int length = right - left + 1;
+  PushPaintEntry(y, left, length, +1);
+  ProcessPaintEntry(PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(left),
+                               static_cast<int16_t>(length), -1},
+                    paint, border);
+  while (paintCount_ != 0) {
+    const PaintEntry entry = paintQueue_[paintHead_];
+    if (++paintHead_ == paintQueueCapacity_) paintHead_ = 0;
+    --paintCount_;
+    ProcessPaintEntry(entry, paint, border);
+  }
+}
+
+void DrawingSurface::ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border) {
+  const int y = entry.y + entry.direction;
+  if (y < kClipTop || y > kClipBottom) return;
+  uint8_t* row = Row(y);
+  const int first = entry.first;
+  const int last = first + entry.length - 1;
+  int x = first;
+  while (x <= last && row[x] == border) ++x;
+  if (x > last) return;
+
+  const PaintedRun rightward = PaintRight(row, x, paint, border);
+  PaintedRun leftward{x, false};
+  if (x == first) leftward = PaintLeft(row, first - 1, paint, border);
+  // A run reaching past the entry's left end may open up space back where we came from.
+  if (first - leftward.end >= 2 && leftward.changed) {
+    PushPaintEntry(y, leftward.end, first - leftward.end, -entry.direction);
+  }
+  // Only runs that changed the picture spread; that keeps the fill from revisiting rows.
+  if (rightward.changed || leftward.changed) {
+    PushPaintEntry(y, leftward.end, rightward.end - leftward.end + 1, entry.direction);
+  }
+  int lastEnd = rightward.end;
+  x = rightward.end + 2;  // the pixel after a run is a border pixel or off the surface
+  while (x <= last) {
+    if (row[x] == border) {
+      ++x;
+      continue;
+    }
+    const PaintedRun run = PaintRight(row, x, paint, border);
+    if (run.changed) PushPaintEntry(y, x, run.end - x + 1, entry.direction);
+    lastEnd = run.end;
+    x = run.end + 2;
+  }
+  // A run reaching 2 or more pixels past the entry's right end may open up space back there.
+  if (lastEnd >= last + 2) PushPaintEntry(y, last + 2, lastEnd - last - 1, -entry.direction);
+}
 
 }  // namespace karvellon

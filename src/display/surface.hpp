@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,7 +43,7 @@ struct Pen {
 struct MacroState {
   uint8_t scale = 0;  // 0: unset, one unit per pixel like 4
   bool turned = false;
-  float cosine = 0;    // the three turn factors: cos, -sin, sin
+  float cosine = 0;  // the three turn factors: cos, -sin, sin
   float minusSine = 0;
   float sine = 0;
   bool blank = false;   // B: the next move draws nothing
@@ -52,6 +53,9 @@ struct MacroState {
 class DrawingSurface {
  public:
   explicit DrawingSurface(VirtualClock& clock);
+  // A surface whose paint queue holds `paintQueueCapacity` entries instead of the fixed
+  // capacity; only tests use it, to reach the queue's limit with a small picture.
+  DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity);
 
   // The picture: row-major attributes, valid in and out of graphics mode.
   std::span<const uint8_t> Pixels() const { return pixels_; }
@@ -80,14 +84,17 @@ class DrawingSurface {
 
   // For the macro language: a clipped stroke between two integer points in the current colour
   // and line style (from `from` is the line's first endpoint), and the flood paint from its
-  // seed-row step with the pen pixel as seed, colours already reduced.
+  // seed-row step with the pen pixel as seed, colours already reduced. PaintAt stores `paint` in
+  // CurrentColour and paints nothing when the seed is off the surface. Neither moves the pen.
   void Stroke(Point from, Point to);
   void PaintAt(Point seed, uint8_t paint, uint8_t border);
 
-  // For the console: writes one 8-pixel row of a character cell.
+  // For the console: writes one 8-pixel row of a character cell at (x, y), bit 7 leftmost, and
+  // charges the clock for the 8 pixels. Pixels off the surface are skipped.
   void WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground, uint8_t background);
 
-  // The paint queue's fixed capacity, in entries.
+  // The paint queue's fixed capacity, in entries: far more than any paint of this surface has
+  // pending at once (a whole-screen paint keeps one or two).
   static constexpr size_t kPaintQueueCapacity = 1 << 16;
 
  private:
@@ -97,11 +104,22 @@ class DrawingSurface {
     int16_t length;
     int8_t direction;  // +1 down, -1 up
   };
+  struct PaintedRun {
+    int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
+    bool changed;
+  };
 
   void RequireGraphics() const;
   void TakePoint(Point p);
   void ResetState();
+  // The clipped line from a to b in the current colour and line style.
   void Line(Point a, Point b);
+  void Flood(int x, int y, uint8_t paint, uint8_t border);
+  void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);
+  PaintedRun PaintRight(uint8_t* row, int x, uint8_t paint, uint8_t border);
+  PaintedRun PaintLeft(uint8_t* row, int x, uint8_t paint, uint8_t border);
+  void PushPaintEntry(int y, int first, int length, int direction);
+  uint8_t* Row(int y) { return pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidth; }
 
   VirtualClock& clock_;
   std::vector<uint8_t> pixels_;
@@ -110,7 +128,12 @@ class DrawingSurface {
   Pen pen_;
   uint16_t lineStyle_ = 0xFFFF;
   MacroState macro_;
+  // The paint queue: a ring of fixed capacity, allocated at the first paint.
+  size_t paintQueueCapacity_;
   std::vector<PaintEntry> paintQueue_;
+  size_t paintHead_ = 0;
+  size_t paintCount_ = 0;
+  std::array<uint8_t, kScreenWidth> paintRow_{};  // one row of the paint colour, to compare with
 };
 
 }  // namespace karvellon

@@ -2,7 +2,6 @@
 // and prints where they left the pen, colour and scale as one JSON line; optionally writes the
 // screen as a PNG. For people who write art and glyphs, and for the tests.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -67,7 +66,8 @@ int main(int argc, char** argv) {
   std::string pngPath;
   std::vector<std::string> macroArgs;
   app.add_option("--string", stringOptions,
-                 "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string");
+                 "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string")
+      ->allow_extra_args(false);  // one NAME=TEXT each time, the MACROs after it stay MACROs
   app.add_option("--png", pngPath, "write the screen as an indexed PNG");
   // --text, --position, --colour, --scale and --angle go here once the stroke text renderer can
   // be called from the tool.
@@ -122,9 +122,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   if (!pngPath.empty()) {
-    const std::string error = karvellon::WriteIndexedPng(pngPath, surface.Pixels(),
-                                                         karvellon::kScreenWidth,
-                                                         karvellon::kScreenHeight);
+    const std::string error = karvellon::WriteIndexedPng(
+        pngPath, surface.Pixels(), karvellon::kScreenWidth, karvellon::kScreenHeight);
     if (!error.empty()) {
       std::fprintf(stderr, "karvellon-draw: %s: %s\n", pngPath.c_str(), error.c_str());
       return 1;

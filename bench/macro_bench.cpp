@@ -85,10 +85,14 @@ void GlyphRunAtScale(benchmark::State& state, std::string_view scale) {
   state.SetItemsProcessed(state.iterations() * CountCommands(run));
 }
 
-void BM_RunMacroGlyphRunS2(benchmark::State& state) { GlyphRunAtScale(state, "S2"); }
+void BM_RunMacroGlyphRunS2(benchmark::State& state) {
+  GlyphRunAtScale(state, "S2");
+}
 BENCHMARK(BM_RunMacroGlyphRunS2);
 
-void BM_RunMacroGlyphRunS6(benchmark::State& state) { GlyphRunAtScale(state, "S6"); }
+void BM_RunMacroGlyphRunS6(benchmark::State& state) {
+  GlyphRunAtScale(state, "S6");
+}
 BENCHMARK(BM_RunMacroGlyphRunS6);
 
 }  // namespace

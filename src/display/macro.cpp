@@ -18,16 +18,22 @@ constexpr uint8_t kOnPixel = 128;
 // The single-precision factor the turn has always used; the product is taken in double.
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-bool IsLetter(int c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsLetter(int c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 
-[[noreturn]] void Illegal() { RaiseFault(kIllegalFunctionCall); }
+[[noreturn]] void Illegal() {
+  RaiseFault(kIllegalFunctionCall);
+}
 
 // Adds a turned offset to one axis of the pen, to 1/256 of a pixel: returns the whole-pixel
 // target and leaves the new fraction byte in `fraction`.
 int64_t AdvanceAxis(double offset, int16_t whole, uint8_t& fraction) {
   const auto v = static_cast<int64_t>(std::nearbyint(offset * 256.0));  // halves to even
-  int64_t part = v >> 8;                                                  // floor
+  int64_t part = v >> 8;                                                // floor
   int sum = fraction + static_cast<int>(v & 0xFF);
   if (sum >= 256) {
     ++part;

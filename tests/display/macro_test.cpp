@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -80,6 +82,10 @@ struct MoveCase {
   Pixels lit;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MacroMoves : public MacroTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MacroMoves, LeavePenAndPixels) {
@@ -113,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                           {104, 100, 102, 102},
                           {102, 102, 100, 100}})},
         MoveCase{"ScaleTwoFiveUnits", {"S2", "R5"}, 322, 240, Strokes({{320, 240, 322, 240}})},
-        MoveCase{"ScaleTwoOneUnitSetsPenPixel", {"S2", "R1"}, 320, 240, Strokes({{320, 240, 320, 240}})},
+        MoveCase{
+            "ScaleTwoOneUnitSetsPenPixel", {"S2", "R1"}, 320, 240, Strokes({{320, 240, 320, 240}})},
         MoveCase{"ScaleTwoMinusFive", {"S2", "R-5"}, 318, 240, Strokes({{318, 240, 320, 240}})},
         MoveCase{"ScaleSixFiveUnits", {"S6", "U5"}, 320, 233, Strokes({{320, 233, 320, 240}})},
         MoveCase{"ScaleSixThreeAndOne", {"S6", "R3R1"}, 325, 240, Strokes({{320, 240, 325, 240}})},
@@ -132,15 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"SemicolonEndsNumber", {"R5;R5"}, 330, 240, Strokes({{320, 240, 330, 240}})},
         MoveCase{"LowerCaseBlankedNumbers", {"bm 180, 278"}, 180, 278, {}},
         MoveCase{"UpperCaseSame", {"BM180,278"}, 180, 278, {}},
-        MoveCase{"BlankPrefixThenDraw",
-                 {"BR5R5"},
-                 330,
-                 240,
-                 Strokes({{325, 240, 330, 240}})},
-        MoveCase{"NoMovePrefix", {"NR5U2"}, 320, 238, Strokes({{320, 240, 325, 240}, {320, 238, 320, 240}})},
+        MoveCase{"BlankPrefixThenDraw", {"BR5R5"}, 330, 240, Strokes({{325, 240, 330, 240}})},
+        MoveCase{"NoMovePrefix",
+                 {"NR5U2"},
+                 320,
+                 238,
+                 Strokes({{320, 240, 325, 240}, {320, 238, 320, 240}})},
         MoveCase{"BothPrefixes", {"BNR5R1"}, 321, 240, Strokes({{320, 240, 321, 240}})},
-        MoveCase{"TrailingPrefixGoneNextRun", {"B", "R5"}, 325, 240, Strokes({{320, 240, 325, 240}})},
-        MoveCase{"TrailingNoMoveGoneNextRun", {"N", "R5"}, 325, 240, Strokes({{320, 240, 325, 240}})},
+        MoveCase{
+            "TrailingPrefixGoneNextRun", {"B", "R5"}, 325, 240, Strokes({{320, 240, 325, 240}})},
+        MoveCase{
+            "TrailingNoMoveGoneNextRun", {"N", "R5"}, 325, 240, Strokes({{320, 240, 325, 240}})},
         MoveCase{"PrefixSurvivesColour", {"BC15R5R1"}, 326, 240, Strokes({{325, 240, 326, 240}})},
         MoveCase{"TurnZero", {"TA+ 0", "R7"}, 327, 240, Strokes({{320, 240, 327, 240}})},
         MoveCase{"TurnNinety", {"TA90", "R10"}, 320, 230, Strokes({{320, 230, 320, 240}})},
@@ -150,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"QuarterTurnA3", {"A3U10"}, 330, 240, Strokes({{320, 240, 330, 240}})},
         MoveCase{"QuarterTurnLowByte", {"A257R10"}, 320, 230, Strokes({{320, 230, 320, 240}})},
         MoveCase{"TurnNinetyScaled", {"TA90S2", "U10"}, 315, 240, Strokes({{315, 240, 320, 240}})},
-        MoveCase{"AbsoluteNotScaledOrTurned", {"S2TA90", "BM100,100R10"}, 100, 95, Strokes({{100, 95, 100, 100}})},
+        MoveCase{"AbsoluteNotScaledOrTurned",
+                 {"S2TA90", "BM100,100R10"},
+                 100,
+                 95,
+                 Strokes({{100, 95, 100, 100}})},
         MoveCase{"OffSurfaceClippedPenFollows",
                  {"BM630,10R20"},
                  650,
@@ -247,8 +260,8 @@ TEST_F(MacroTest, PaintFillsInsideItsBorderAndKeepsThePen) {
   for (int y = 101; y <= 119; ++y)
     for (int x = 101; x <= 119; ++x) inside.emplace(x, y);
   EXPECT_EQ(Lit(5), inside);
-  Pixels outline = Strokes({{100, 100, 120, 100}, {120, 100, 120, 120}, {100, 120, 120, 120},
-                            {100, 100, 100, 120}});
+  Pixels outline = Strokes(
+      {{100, 100, 120, 100}, {120, 100, 120, 120}, {100, 120, 120, 120}, {100, 100, 100, 120}});
   EXPECT_EQ(Lit(1), outline);
   EXPECT_EQ(surface.PenPosition(), PenAt(105, 105));
   EXPECT_EQ(surface.CurrentColour(), 5);
@@ -377,6 +390,10 @@ struct ErrorCase {
   std::string_view message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
+
 class MacroErrors : public MacroTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(MacroErrors, StopWithTheirMessage) {
@@ -426,7 +443,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"X\x03\x07\x01"s, kIllegalFunctionCall},  // never given
         ErrorCase{"X\x02\x00\x00"s, kTypeMismatch}, ErrorCase{"X\x04\x00\x00"s, kTypeMismatch},
         ErrorCase{"X\x08\x00\x00"s, kTypeMismatch}, ErrorCase{"X\x00\x00\x00"s, kTypeMismatch},
-        ErrorCase{"X\x02 \x00"s, kTypeMismatch}));  // no blanks skipped in a reference
+        ErrorCase{"X\x02 \x00"s, kTypeMismatch}),  // no blanks skipped in a reference
+    [](const auto& info) {
+      std::string name = "Case" + std::to_string(info.index) + "_";
+      for (const char c : info.param.text)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 // Accepted at the edges of what is rejected above.
 TEST_F(MacroTest, LargestNumbersAndTargetsAreAccepted) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,10 +25,11 @@ bool Expected(std::string_view message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  karvellon::VirtualClock clock;
-  karvellon::DrawingSurface surface(clock);
-  karvellon::MacroLanguage language(surface);
+  // The mode switch resets every pixel and all drawing and macro state: a fresh surface.
+  static karvellon::VirtualClock clock;
+  static karvellon::DrawingSurface surface(clock);
   surface.EnterGraphicsMode();
+  karvellon::MacroLanguage language(surface);
 
   // Handles 0 to 4 in this order; 5 is freed again.
   std::string empty;
@@ -53,8 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (surface.CurrentColour() > 15) std::abort();
-  for (const uint8_t pixel : surface.Pixels()) {
-    if (pixel > 15) std::abort();
+  // Every attribute 0 to 15, eight at a time.
+  const std::span<const uint8_t> pixels = surface.Pixels();
+  for (size_t i = 0; i < pixels.size(); i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, pixels.data() + i, sizeof word);
+    if ((word & 0xF0F0F0F0F0F0F0F0u) != 0) std::abort();
   }
   return 0;
 }

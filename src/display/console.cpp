@@ -1,29 +1,64 @@
 #include "display/console.hpp"
 
+#include <iostream>
+
+#include "display/fault.hpp"
+#include "display/number_format.hpp"
+
 namespace karvellon {
 
-// Interim: the cursor only; cells and the font arrive with the console work.
-const std::array<std::array<uint8_t, 16>, 256> kFont8x16{};
+TextConsole::TextConsole(DrawingSurface& surface) : surface_(surface), textMode_(&std::cerr) {}
 
-TextConsole::TextConsole(DrawingSurface& surface) : surface_(surface) {}
 void TextConsole::LocateCursor(int row, int column) {
+  if (row < 1 || row > kConsoleRows || column < 1 || column > kConsoleColumns)
+    RaiseFault(kIllegalFunctionCall);
   row_ = row;
   column_ = column;
 }
+
 void TextConsole::PrintLine(std::string_view text) {
   Write(text);
   NewLine();
 }
-void TextConsole::Write(std::string_view text) { column_ += static_cast<int>(text.size()); }
+
+void TextConsole::Write(std::string_view text) {
+  for (const char c : text) PutCharacter(static_cast<uint8_t>(c));
+}
+
+void TextConsole::PrintFormatted(std::string_view format, int32_t value) {
+  PrintLine(FormatField(format, value));
+}
+
 void TextConsole::NewLine() {
   column_ = 1;
-  ++row_;
+  if (!surface_.InGraphicsMode()) {
+    *textMode_ << '\n' << std::flush;
+    return;
+  }
+  // The cells do not scroll: below the last row the text goes on writing over row 30.
+  if (row_ < kConsoleRows) ++row_;
 }
-void TextConsole::PrintFormatted(std::string_view, int32_t) { NewLine(); }
+
 void TextConsole::Home() {
   row_ = 1;
   column_ = 1;
 }
-void TextConsole::PutCharacter(uint8_t) {}
+
+void TextConsole::PutCharacter(uint8_t code) {
+  // A character written after column 80 starts the next row; ending a row of exactly 80
+  // characters therefore gives one line end, not two.
+  if (column_ > kConsoleColumns) NewLine();
+  if (surface_.InGraphicsMode()) {
+    const int x = kCellWidth * (column_ - 1);
+    const int y = kCellHeight * (row_ - 1);
+    const std::array<uint8_t, 16>& glyph = kFont8x16[code];
+    for (int line = 0; line < kCellHeight; ++line)
+      surface_.WriteCellRow(x, y + line, glyph[static_cast<size_t>(line)], foreground_,
+                            kBackground);
+  } else {
+    textMode_->put(static_cast<char>(code));
+  }
+  ++column_;
+}
 
 }  // namespace karvellon

@@ -1,9 +1,11 @@
 // The text console: 80 x 30 character cells of 8 x 16 pixels laid over the drawing surface,
-// with a cursor. Each written character replaces its whole cell.
+// with a cursor. Each written character replaces its whole cell. Before the switch to the
+// graphics mode there are no cells: text then goes to a plain text stream (stderr).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string_view>
 
 #include "display/surface.hpp"
@@ -12,6 +14,8 @@ namespace karvellon {
 
 inline constexpr int kConsoleColumns = 80;
 inline constexpr int kConsoleRows = 30;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
 
 // The 8 x 16 character set in code page 437 order: 16 row bytes per code, top row first,
 // the leftmost pixel in the high bit.
@@ -28,21 +32,27 @@ class TextConsole {
   void LocateCursor(int row, int column);
   // Writes the characters at the cursor, then ends the line.
   void PrintLine(std::string_view text);
-  // Writes the characters at the cursor without ending the line.
+  // Writes the characters at the cursor without ending the line. Past column 80 the text
+  // goes on at the start of the next row.
   void Write(std::string_view text);
-  // Cursor to column 1 of the next row.
+  // Cursor to column 1 of the next row; from row 30 it stays on row 30 (nothing scrolls).
   void NewLine();
+  // The "#" field of FormatField, then the line end.
   void PrintFormatted(std::string_view format, int32_t value);
   // Back to row 1, column 1 (the clear and the mode switch).
   void Home();
+
+  // Where text goes while the display is in character mode; stderr unless changed.
+  void SetTextModeStream(std::ostream& stream) { textMode_ = &stream; }
 
  private:
   void PutCharacter(uint8_t code);
 
   DrawingSurface& surface_;
+  std::ostream* textMode_;
   int row_ = 1;
   int column_ = 1;
-  uint8_t foreground_ = 15;
+  uint8_t foreground_ = kForeground;
 };
 
 }  // namespace karvellon

@@ -1,5 +1,7 @@
 #include "display/machine.hpp"
 
+#include <algorithm>
+
 namespace karvellon {
 
 Machine::Machine(Host& host)
@@ -49,7 +51,9 @@ void Machine::PlayTone(int hz, double ticks) {
   }
   while (tones_.Busy(clock_.Now())) {
     StepPoll();
-    clock_.Charge(kCosts.toneWaitSlice);
+    // Land on the previous tone's end rather than past it, so tones follow without a gap.
+    const Nanos left = tones_.End() - clock_.Now();
+    if (left > 0) clock_.Charge(std::min(left, kCosts.toneWaitSlice));
   }
   if (hz != 0 && (hz < 37 || hz > 32767)) RaiseFault(kIllegalFunctionCall);
   tones_.Queue(hz, ticks);
@@ -90,29 +94,26 @@ void Machine::FailureStop(std::string_view message) {
   const std::string where = stage_;
   BeginStage("end");
   host_.OnFailure(clock_.Now(), message);
-  if (surface_.InGraphicsMode()) {
-    console_.NewLine();
-    console_.Write(message);
-    console_.Write(" in ");
-    console_.Write(where);
-    console_.NewLine();
-  }
+  // Before the mode switch the console has no cells and writes this to stderr instead.
+  console_.NewLine();
+  console_.Write(message);
+  console_.Write(" in ");
+  console_.Write(where);
+  console_.NewLine();
   StopAfterMessage();
 }
 
 void Machine::StopAfterMessage() {
   tones_.Silence();
-  const bool shown = surface_.InGraphicsMode();
-  if (shown) {
-    console_.NewLine();
-    console_.Write("Hit any key to return to system");
-  }
+  console_.NewLine();
+  console_.Write("Hit any key to return to system");
+  // The short delay counts without polling: a break now would have nowhere else to go.
   for (int pass = 0; pass < 200 * 1000; ++pass) clock_.Charge(kCosts.delayPass);
   keyboard_.Clear();
   host_.KeyWanted(clock_.Now());
   while (keyboard_.Empty()) clock_.Charge(kCosts.keyWaitSlice);
-  keyboard_.Clear();
-  if (shown) console_.NewLine();
+  keyboard_.Clear();  // the key is taken and not echoed
+  console_.NewLine();
   RestoreEverything();
   host_.OnExit(clock_.Now(), 0);
   throw ProgramExit{0};

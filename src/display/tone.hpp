@@ -13,6 +13,8 @@ class ToneQueue {
 
   // Whether the last queued tone is still sounding at `now`.
   bool Busy(Nanos now) const { return now < end_; }
+  // When the last queued tone ends (or ended).
+  Nanos End() const { return end_; }
   // Queues a tone that starts when the previous one ends (or now) and returns at once.
   void Queue(int hz, double ticks);
   // Silences the speaker at once and empties the queue.

@@ -7,7 +7,9 @@
 namespace karvellon {
 
 void RunStored(Machine& machine, const std::string& variable) {
-  machine.RunMacro("X" + machine.Reference(variable));
+  std::string call = "X";
+  call += machine.Reference(variable);
+  machine.RunMacro(call);
 }
 
 void LetterWithSharedArguments(Machine& machine, SharedState& state) {

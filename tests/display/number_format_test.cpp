@@ -1,0 +1,74 @@
+#include "display/number_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "display/fault.hpp"
+
+namespace karvellon {
+namespace {
+
+struct FieldCase {
+  const char* format;
+  int32_t value;
+  std::string expected;
+};
+
+TEST(FormatField, CounterFieldExamples) {
+  const FieldCase cases[] = {
+      {"############,", 1000, std::string(8, ' ') + "1,000"},
+      {"############,", 25000, std::string(7, ' ') + "25,000"},
+      {"############,", 0, std::string(12, ' ') + "0"},
+      {"############,", 2147483000, "2,147,483,000"},
+      {"############,", -1000, std::string(7, ' ') + "-1,000"},
+      {"############,", std::numeric_limits<int32_t>::min(), "%-2,147,483,648"},
+      {"############,", 999, std::string(10, ' ') + "999"},
+      {"############,", 1000000, std::string(4, ' ') + "1,000,000"},
+      // Without the comma there is no grouping and the field is one position shorter.
+      {"####", 1234, "1234"},
+      {"####", 12, "  12"},
+      {"####", -12, " -12"},
+      // One to four characters too wide: "%" and the whole text; beyond that the exponent.
+      {"#", 12345, "%12345"},
+      {"####,", 1234567, "%1,234,567"},
+      {"######,", -99999, "-99,999"},
+      {"#####,", -99999, "%-99,999"},
+  };
+  for (const FieldCase& c : cases) {
+    EXPECT_EQ(FormatField(c.format, c.value), c.expected) << c.format << " " << c.value;
+  }
+}
+
+TEST(FormatField, FiveOrMoreTooWideGivesTheExponentialForm) {
+  const std::string text = FormatField("#", 123456);
+  EXPECT_EQ(text.substr(0, 3), "%1.");
+  EXPECT_NE(text.find("E+05"), std::string::npos) << text;
+}
+
+TEST(FormatField, FormatWithoutDigitPositionsIsIllegal) {
+  for (const char* format : {"", "#.#", "x##"}) {
+    try {
+      FormatField(format, 1);
+      ADD_FAILURE() << "no fault for " << format;
+    } catch (const Fault& fault) {
+      EXPECT_EQ(fault.message, kIllegalFunctionCall);
+    }
+  }
+}
+
+TEST(NumberToText, BlankBeforeNonNegativeAndNothingAfter) {
+  const struct {
+    double n;
+    const char* expected;
+  } cases[] = {
+      {0, " 0"},   {495, " 495"}, {-25, "-25"},          {-5, "-5"},
+      {24, " 24"}, {2, " 2"},     {9999999, " 9999999"}, {-9999999, "-9999999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberToText(c.n), c.expected) << c.n;
+}
+
+}  // namespace
+}  // namespace karvellon

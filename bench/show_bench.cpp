@@ -13,7 +13,8 @@ namespace {
 using karvellon::Nanos;
 
 struct Timings {
-  Timings times;
+  Nanos ringStart = 0, ringEnd = 0, boardDone = 0, firstStep = 0, secondStep = 0;
+  Nanos closingStart = 0, closingEnd = 0;
 };
 
 class QuietHost final : public karvellon::Host {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/number_format.hpp"
+#include "title/number_macros.hpp"
 #include "title/stages.hpp"
 
 namespace karvellon {
@@ -94,10 +95,9 @@ void RingStep(Machine& machine, SharedState& state, const Sweep& sweep, bool fir
   machine.StepPoll();
   state.LetterText = NumberToText(state.StationIndex);
   machine.StepPoll();
-  state.LetterPosition =
-      "bm" + NumberToText(station.x + sweep.labelDx) + "," + NumberToText(station.y - 5);
+  state.LetterPosition = MoveMacro("bm", station.x + sweep.labelDx, station.y - 5);
   machine.StepPoll();
-  state.LetterColour = "C" + NumberToText(state.PenColour - 2);
+  state.LetterColour = ColourMacro(state.PenColour - 2);
   machine.StepPoll();
   state.LetterScale = "S2";
   machine.StepPoll();

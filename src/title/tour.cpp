@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "display/number_format.hpp"
+#include "title/number_macros.hpp"
 #include "title/stages.hpp"
 
 namespace karvellon {
@@ -72,7 +73,7 @@ void TourStep(Machine& machine, SharedState& state) {
   const Placement place = Place(machine, state.StationIndex, station);
 
   machine.StepPoll();
-  state.LetterPosition = "BM" + NumberToText(place.markerX) + "," + NumberToText(place.markerY);
+  state.LetterPosition = MoveMacro("BM", place.markerX, place.markerY);
   machine.StepPoll();
   machine.RunMacro(state.LetterPosition);
   machine.StepPoll();

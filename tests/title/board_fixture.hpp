@@ -33,7 +33,7 @@ class MomentHost : public TestHost {
     counters.push_back(counter);
     if (atStep) atStep(step);
   }
-  void OnClosingPauseEnd(Nanos t) override {
+  void OnClosingPauseEnd(Nanos) override {
     ++closingPauseEnds;
     if (atClosingPauseEnd) atClosingPauseEnd();
   }
@@ -71,7 +71,7 @@ struct Board {
     DrawCaptions(machine, state);
   }
 
-  uint8_t At(int x, int y) const { return machine.Surface().Pixels()[y * kScreenWidth + x]; }
+  uint8_t At(int x, int y) const { return host.screen[static_cast<size_t>(y) * kScreenWidth + x]; }
 };
 
 inline uint8_t PixelOf(const Picture& picture, int x, int y) {

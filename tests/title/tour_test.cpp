@@ -50,7 +50,7 @@ class Tour : public ::testing::Test {
   void Steps(int count) {
     for (int i = 0; i < count; ++i) TourStep(board.machine, board.state);
   }
-  std::string Figure() const { return ConsoleText(board.machine.Surface().Pixels(), 8, 51, 13); }
+  std::string Figure() { return ConsoleText(board.machine.Surface().Pixels(), 8, 51, 13); }
 
   Board board;
   std::vector<Picture> atMarker;   // index n-1: step n with its marker shown

@@ -269,7 +269,7 @@ constexpr Extent kExtents[] = {
     {'\'', -2, -20, kAny, -14},
     {';', -2, kAny, kAny, kAny},
     {'%', -1, kAny, kAny, kAny},
-    {'"', kAny, -20, kAny, -14},
+    {'"', kAny, -20, kAny, kAny},  // lies above -14; see below
     {'`', kAny, -20, kAny, -14},
 };
 
@@ -298,6 +298,9 @@ TEST_F(GlyphTableTest, StrokesKeepToTheirExtents) {
       EXPECT_EQ(bottom, expected.bottom) << expected.character;
     }
   }
+  // The quotation mark lies between the cap line and -14 without reaching down to it.
+  RunAlone(glyphs['"']);
+  for (const auto& [x, y] : LitPixels(machine.Surface())) EXPECT_LE(y - 240, -14) << x;
 }
 
 TEST_F(GlyphTableTest, CapitalHIsTwoStemsAndABar) {

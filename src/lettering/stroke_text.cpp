@@ -27,7 +27,9 @@ class WorkingStrings {
 
 // Every string is run through a sub-string call, so it runs with its contents as they are now.
 void RunByReference(Machine& machine, const std::string& variable) {
-  machine.RunMacro("X" + machine.Reference(variable));
+  std::string call = "X";  // appended in steps: GCC's -Wrestrict misreads the one-line form
+  call += machine.Reference(variable);
+  machine.RunMacro(call);
 }
 
 }  // namespace
@@ -38,7 +40,8 @@ void DrawStrokeText(Machine& machine, std::string& text, const GlyphTable& glyph
   WorkingStrings work(machine.Macro());
 
   machine.StepPoll();
-  work.turnCommand = "TA+" + angleText;
+  work.turnCommand = "TA+";
+  work.turnCommand += angleText;
   machine.StepPoll();
   RunByReference(machine, work.turnCommand);
 

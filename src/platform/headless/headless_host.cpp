@@ -123,7 +123,7 @@ void HeadlessHost::KeyWanted(Nanos now) {
 
 void HeadlessHost::PlayTone(const Tone& tone) {
   lastTime_ = tone.queuedAt;
-  tones_.push_back(tone);
+  if (!script_.wavPath.empty()) tones_.push_back(tone);
   char fields[96];
   std::snprintf(fields, sizeof fields, "\"event\":\"tone\",\"hz\":%d,\"ticks\":%g", tone.hz,
                 tone.ticks);

@@ -1,21 +1,32 @@
 // karvellon-draw: runs macro strings on a fresh surface in graphics mode, one run per argument,
-// and prints where they left the pen, colour and scale as one JSON line; optionally writes the
-// screen as a PNG. For people who write art and glyphs, and for the tests.
+// then optionally one line of stroke text, and prints where they left the pen, colour and scale
+// as one JSON line; optionally writes the screen as a PNG. For people who write art and glyphs.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "display/clock.hpp"
 #include "display/fault.hpp"
-#include "display/macro.hpp"
-#include "display/surface.hpp"
+#include "display/machine.hpp"
+#include "lettering/glyphs.hpp"
+#include "lettering/stroke_text.hpp"
 #include "platform/png_writer.hpp"
 
 namespace {
 
 constexpr int kBadOptions = 2;
+
+// The machine under the tool: no display, no sound, no keys; virtual time only counts.
+class QuietHost final : public karvellon::Host {
+ public:
+  void Attach(std::span<const uint8_t>, karvellon::KeyboardHandler&) override {}
+  void OpenDisplay() override {}
+  void RestoreDisplay() override {}
+  karvellon::Nanos Sync(karvellon::Nanos now) override { return now + karvellon::kNanosPerSecond; }
+  void PlayTone(const karvellon::Tone&) override {}
+  void Silence(karvellon::Nanos) override {}
+};
 
 struct BadOption {
   std::string what;
@@ -69,8 +80,19 @@ int main(int argc, char** argv) {
                  "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string")
       ->allow_extra_args(false);  // one NAME=TEXT each time, the MACROs after it stay MACROs
   app.add_option("--png", pngPath, "write the screen as an indexed PNG");
-  // --text, --position, --colour, --scale and --angle go here once the stroke text renderer can
-  // be called from the tool.
+  std::string text;
+  std::string position;
+  std::string colour;
+  std::string scale;
+  std::string angle = " 0";
+  CLI::Option* textOption =
+      app.add_option("--text", text, "after the MACROs, draw TEXT in the stroke font");
+  app.add_option("--position", position, "macro run to place the text (e.g. BM180,278)")
+      ->needs(textOption);
+  app.add_option("--colour", colour, "macro run to colour the text (e.g. C9)")->needs(textOption);
+  app.add_option("--scale", scale, "macro run to scale the text (e.g. S2)")->needs(textOption);
+  app.add_option("--angle", angle, "the text's turn in degrees, as text after \"TA+\"")
+      ->needs(textOption);
   app.add_option("MACRO", macroArgs, "macro strings, each run as one run");
   try {
     app.parse(argc, argv);
@@ -79,9 +101,10 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kBadOptions;
   }
 
-  karvellon::VirtualClock clock;
-  karvellon::DrawingSurface surface(clock);
-  karvellon::MacroLanguage language(surface);
+  QuietHost host;
+  karvellon::Machine machine(host);
+  karvellon::DrawingSurface& surface = machine.Surface();
+  karvellon::MacroLanguage& language = machine.Macro();
 
   // Nodes of a map stay put, so the references stay valid while strings are filled in.
   std::map<std::string, std::string> strings;
@@ -102,6 +125,7 @@ int main(int argc, char** argv) {
       strings[option.substr(0, equals)] = Substitute(option.substr(equals + 1), refs);
     }
     for (const std::string& macro : macroArgs) macros.push_back(Substitute(macro, refs));
+    for (std::string* macro : {&position, &colour, &scale}) *macro = Substitute(*macro, refs);
   } catch (const BadOption& bad) {
     std::fprintf(stderr, "karvellon-draw: %s\n", bad.what.c_str());
     return kBadOptions;
@@ -109,8 +133,14 @@ int main(int argc, char** argv) {
 
   std::string failure = "null";
   try {
-    surface.EnterGraphicsMode();
+    machine.EnterGraphicsMode();
     for (const std::string& macro : macros) language.RunMacro(macro);
+    if (textOption->count() > 0) {
+      karvellon::GlyphTable glyphs;
+      karvellon::InstallGlyphs(machine, glyphs);
+      karvellon::CharCodeArray charCodes{};
+      karvellon::DrawStrokeText(machine, text, glyphs, charCodes, position, colour, scale, angle);
+    }
   } catch (const karvellon::Fault& fault) {
     failure = JsonString(fault.message);
   }

@@ -1,6 +1,7 @@
 // karvellon-draw: runs macro strings on a fresh surface in graphics mode, one run per argument,
-// then optionally one line of stroke text, and prints where they left the pen, colour and scale
-// as one JSON line; optionally writes the screen as a PNG. For people who write art and glyphs.
+// then optionally one line of stroke text, and prints where they left the pen, colour and scale as
+// one JSON line; optionally writes the screen as a PNG. For people who write art and glyphs, and
+// for the tests.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <map>
@@ -17,7 +18,11 @@ namespace {
 
 constexpr int kBadOptions = 2;
 
-// The machine under the tool: no display, no sound, no keys; virtual time only counts.
+struct BadOption {
+  std::string what;
+};
+
+// The machine under the tool: shows nothing, sounds nothing, and never paces.
 class QuietHost final : public karvellon::Host {
  public:
   void Attach(std::span<const uint8_t>, karvellon::KeyboardHandler&) override {}
@@ -26,10 +31,6 @@ class QuietHost final : public karvellon::Host {
   karvellon::Nanos Sync(karvellon::Nanos now) override { return now + karvellon::kNanosPerSecond; }
   void PlayTone(const karvellon::Tone&) override {}
   void Silence(karvellon::Nanos) override {}
-};
-
-struct BadOption {
-  std::string what;
 };
 
 // Replaces every "{NAME}" by the reference to string NAME; a name never given is a bad option,
@@ -80,18 +81,14 @@ int main(int argc, char** argv) {
                  "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string")
       ->allow_extra_args(false);  // one NAME=TEXT each time, the MACROs after it stay MACROs
   app.add_option("--png", pngPath, "write the screen as an indexed PNG");
-  std::string text;
-  std::string position;
-  std::string colour;
-  std::string scale;
-  std::string angle = " 0";
+  std::string text, positionMacro, colourMacro, scaleMacro, angleText = " 0";
   CLI::Option* textOption =
       app.add_option("--text", text, "after the MACROs, draw TEXT in the stroke font");
-  app.add_option("--position", position, "macro run to place the text (e.g. BM180,278)")
+  app.add_option("--position", positionMacro, "M: the macro that places the text ({NAME} works)")
       ->needs(textOption);
-  app.add_option("--colour", colour, "macro run to colour the text (e.g. C9)")->needs(textOption);
-  app.add_option("--scale", scale, "macro run to scale the text (e.g. S2)")->needs(textOption);
-  app.add_option("--angle", angle, "the text's turn in degrees, as text after \"TA+\"")
+  app.add_option("--colour", colourMacro, "M: the macro that sets its colour")->needs(textOption);
+  app.add_option("--scale", scaleMacro, "M: the macro that sets its scale")->needs(textOption);
+  app.add_option("--angle", angleText, "T: the turn in degrees, as text (default \" 0\")")
       ->needs(textOption);
   app.add_option("MACRO", macroArgs, "macro strings, each run as one run");
   try {
@@ -125,7 +122,9 @@ int main(int argc, char** argv) {
       strings[option.substr(0, equals)] = Substitute(option.substr(equals + 1), refs);
     }
     for (const std::string& macro : macroArgs) macros.push_back(Substitute(macro, refs));
-    for (std::string* macro : {&position, &colour, &scale}) *macro = Substitute(*macro, refs);
+    for (std::string* macro : {&positionMacro, &colourMacro, &scaleMacro}) {
+      *macro = Substitute(*macro, refs);
+    }
   } catch (const BadOption& bad) {
     std::fprintf(stderr, "karvellon-draw: %s\n", bad.what.c_str());
     return kBadOptions;
@@ -133,13 +132,14 @@ int main(int argc, char** argv) {
 
   std::string failure = "null";
   try {
-    machine.EnterGraphicsMode();
+    surface.EnterGraphicsMode();
     for (const std::string& macro : macros) language.RunMacro(macro);
     if (textOption->count() > 0) {
       karvellon::GlyphTable glyphs;
       karvellon::InstallGlyphs(machine, glyphs);
       karvellon::CharCodeArray charCodes{};
-      karvellon::DrawStrokeText(machine, text, glyphs, charCodes, position, colour, scale, angle);
+      karvellon::DrawStrokeText(machine, text, glyphs, charCodes, positionMacro, colourMacro,
+                                scaleMacro, angleText);
     }
   } catch (const karvellon::Fault& fault) {
     failure = JsonString(fault.message);

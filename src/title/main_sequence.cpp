@@ -13,8 +13,8 @@ void RunStored(Machine& machine, const std::string& variable) {
 }
 
 void LetterWithSharedArguments(Machine& machine, SharedState& state) {
-  DrawStrokeText(machine, state.LetterText, state.GlyphTable, state.CharCodes,
-                 state.LetterPosition, state.LetterColour, state.LetterScale, state.LetterAngle);
+  DrawStrokeText(machine, state.LetterText, state.GlyphTable, state.CharCodes, state.LetterPosition,
+                 state.LetterColour, state.LetterScale, state.LetterAngle);
 }
 
 void RunTitleSequence(Machine& machine, SharedState& state) {

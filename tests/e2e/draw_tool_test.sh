@@ -54,6 +54,29 @@ expect_line '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"failur
 expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Type mismatch"}' \
   $'X\x02AB'
 
+# Stroke text after the MACROs: "HI" advances 26 at scale 4, 12 at scale 2; the settings stay.
+expect_line '{"pen":[126,100],"fraction":[128,128],"colour":15,"scale":4,"failure":null}' \
+  --text HI --position BM100,100 --scale S4
+expect_line '{"pen":[112,100],"fraction":[128,128],"colour":9,"scale":2,"failure":null}' \
+  'C3' --text HI --position BM100,100 --colour C9 --scale S2
+# Empty settings leave what the MACROs set; an empty text still runs the position.
+expect_line '{"pen":[74,70],"fraction":[128,128],"colour":5,"scale":4,"failure":null}' \
+  'C5S4BM60,70' --text L
+expect_line '{"pen":[50,60],"fraction":[128,128],"colour":3,"scale":0,"failure":null}' \
+  --text '' --position BM50,60 --colour C3
+# The angle: a quarter turn runs the line up the screen; empty is an error at the turn.
+expect_line '{"pen":[100,86],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
+  --text L --position BM100,100 --angle ' 90'
+expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+  --text HI --position BM100,100 --angle ''
+expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Subscript out of range"}' \
+  --text "$(printf 'H%.0s' {1..256})" --position BM100,100
+# A failed MACRO ends the runs before the text; a position may call a --string.
+expect_line '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+  'R5.5' --text H --position BM100,100
+expect_line '{"pen":[214,200],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
+  --string 'AT=BM200,200' --text A --position 'X{AT}'
+
 # The PNG: 640 x 480, 8-bit indexed.
 expect_line '{"pen":[110,100],"fraction":[128,128],"colour":5,"scale":0,"failure":null}' \
   --png "$work/box.png" 'C1BM100,100R20D20L20U20BF5P5,1' 'BM110,100'
@@ -76,6 +99,8 @@ expect_status 2 --string '=R1' 'R1'
 expect_status 2 --string 'A=R1' --string 'A=R2' 'R1'
 expect_status 2 'X{UNKNOWN}'
 expect_status 2 --png
+expect_status 2 --position BM1,1 R1
+expect_status 2 --text H --position 'X{UNKNOWN}'
 
 [[ $failures -eq 0 ]] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "draw tool: all checks passed"

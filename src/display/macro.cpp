@@ -203,7 +203,8 @@ class MacroLanguage::Run {
       dy = dy * state_.scale / 4;
     }
     const Pen pen = surface_.PenPosition();
-    if (!state_.turned) {
+    // A turn of 0 (every text's "TA+ 0") moves exactly like no turn: skip the arithmetic.
+    if (!state_.turned || (state_.cosine == 1.0f && state_.sine == 0.0f)) {
       Finish(int64_t{pen.x} + dx, int64_t{pen.y} + dy, pen.fractionX, pen.fractionY);
       return;
     }

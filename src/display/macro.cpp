@@ -1,23 +1,335 @@
 #include "display/macro.hpp"
 
+#include <array>
+#include <cmath>
+#include <limits>
+
 #include "display/fault.hpp"
 
 namespace karvellon {
 
-// Interim: references only; the interpreter arrives with the macro-language work.
+namespace {
+
+constexpr int kEnd = -1;
+constexpr uint8_t kStringType = 3;
+constexpr uint8_t kFirstUnknownType = 9;
+constexpr size_t kMaxHandles = 1 << 16;
+constexpr uint8_t kOnPixel = 128;
+// The single-precision factor the turn has always used; the product is taken in double.
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+bool IsLetter(int c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+[[noreturn]] void Illegal() {
+  RaiseFault(kIllegalFunctionCall);
+}
+
+// Adds a turned offset to one axis of the pen, to 1/256 of a pixel: returns the whole-pixel
+// target and leaves the new fraction byte in `fraction`.
+int64_t AdvanceAxis(double offset, int16_t whole, uint8_t& fraction) {
+  const auto v = static_cast<int64_t>(std::nearbyint(offset * 256.0));  // halves to even
+  int64_t part = v >> 8;                                                // floor
+  int sum = fraction + static_cast<int>(v & 0xFF);
+  if (sum >= 256) {
+    ++part;
+    sum -= 256;
+  }
+  fraction = static_cast<uint8_t>(sum);
+  return whole + part;
+}
+
+}  // namespace
+
+// One run of RunMacro: the reader over the current string and the stack of calling strings.
+class MacroLanguage::Run {
+ public:
+  Run(const MacroLanguage& language, DrawingSurface& surface, std::string_view macro)
+      : language_(language), surface_(surface), state_(surface.Macro()), text_(macro) {}
+
+  void Execute() {
+    for (;;) {
+      const int c = Next();
+      switch (c) {
+        case kEnd:
+          if (depth_ == 0) return;
+          --depth_;
+          text_ = callers_[depth_].text;
+          pos_ = callers_[depth_].pos;
+          break;
+        case 'U': {
+          const int n = OptionalNumber();
+          MoveBy(0, -n);
+          break;
+        }
+        case 'D': {
+          const int n = OptionalNumber();
+          MoveBy(0, n);
+          break;
+        }
+        case 'L': {
+          const int n = OptionalNumber();
+          MoveBy(-n, 0);
+          break;
+        }
+        case 'R': {
+          const int n = OptionalNumber();
+          MoveBy(n, 0);
+          break;
+        }
+        case 'E': {
+          const int n = OptionalNumber();
+          MoveBy(n, -n);
+          break;
+        }
+        case 'F': {
+          const int n = OptionalNumber();
+          MoveBy(n, n);
+          break;
+        }
+        case 'G': {
+          const int n = OptionalNumber();
+          MoveBy(-n, n);
+          break;
+        }
+        case 'H': {
+          const int n = OptionalNumber();
+          MoveBy(-n, -n);
+          break;
+        }
+        case 'M':
+          Move();
+          break;
+        case 'B':
+          state_.blank = true;
+          break;
+        case 'N':
+          state_.noMove = true;
+          break;
+        case 'C':
+          surface_.SetCurrentColour(RequiredNumber());
+          break;
+        case 'S': {
+          const int n = RequiredNumber();
+          if (n < 1 || n > 255) Illegal();
+          state_.scale = static_cast<uint8_t>(n);
+          break;
+        }
+        case 'A': {
+          const int quarters = RequiredNumber() & 0xFF;
+          if (quarters > 3) Illegal();
+          Turn(90 * quarters);
+          break;
+        }
+        case 'T':
+          if (Next() != 'A') Illegal();
+          Turn(Number());
+          break;
+        case 'P':
+          Paint();
+          break;
+        case 'X':
+          Call();
+          break;
+        default:
+          Illegal();
+      }
+    }
+  }
+
+ private:
+  struct Frame {
+    std::string_view text;
+    size_t pos = 0;
+  };
+
+  // The next character after blanks, lower case folded to upper; kEnd when the string is used
+  // up. Peek leaves it to be read again.
+  int Peek() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+    if (pos_ == text_.size()) return kEnd;
+    const auto c = static_cast<uint8_t>(text_[pos_]);
+    return c >= 96 ? c - 32 : c;
+  }
+  int Next() {
+    const int c = Peek();
+    if (c != kEnd) ++pos_;
+    return c;
+  }
+  void Expect(int wanted) {
+    if (Next() != wanted) Illegal();
+  }
+
+  // A number that must be there: signs (repeating), then digits; ";" after it is consumed.
+  int Number() {
+    int c = Peek();
+    if (c == kEnd) Illegal();
+    bool negative = false;
+    while (c == '+' || c == '-') {
+      negative ^= c == '-';
+      ++pos_;
+      c = Peek();
+      if (c == kEnd) Illegal();
+    }
+    int value = 0;
+    while (IsDigit(c)) {
+      value = value * 10 + (c - '0');
+      if (value > kMaxNumber) Illegal();
+      ++pos_;
+      c = Peek();
+    }
+    if (c == ';') ++pos_;
+    return negative ? -value : value;
+  }
+  // The end of the string or a letter: no number given.
+  int OptionalNumber() {
+    const int c = Peek();
+    return c == kEnd || IsLetter(c) ? 1 : Number();
+  }
+  int RequiredNumber() {
+    const int c = Peek();
+    if (c == kEnd || IsLetter(c)) Illegal();
+    return Number();
+  }
+
+  // A relative move by (dx, dy) units: scaled, then turned when a turn has been set.
+  void MoveBy(int dx, int dy) {
+    if (state_.scale != 0) {
+      dx = dx * state_.scale / 4;  // truncates toward zero
+      dy = dy * state_.scale / 4;
+    }
+    const Pen pen = surface_.PenPosition();
+    // A turn of 0 (every text's "TA+ 0") moves exactly like no turn: skip the arithmetic.
+    if (!state_.turned || (state_.cosine == 1.0f && state_.sine == 0.0f)) {
+      Finish(int64_t{pen.x} + dx, int64_t{pen.y} + dy, pen.fractionX, pen.fractionY);
+      return;
+    }
+    const double c = state_.cosine;
+    const double x = dx * c + dy * static_cast<double>(state_.sine);
+    const double y = dy * c + dx * static_cast<double>(state_.minusSine);
+    uint8_t fractionX = pen.fractionX;
+    uint8_t fractionY = pen.fractionY;
+    const int64_t targetX = AdvanceAxis(x, pen.x, fractionX);
+    const int64_t targetY = AdvanceAxis(y, pen.y, fractionY);
+    Finish(targetX, targetY, fractionX, fractionY);
+  }
+
+  // The stroke from the target back to the pen, the pen update and the end of both prefixes.
+  void Finish(int64_t x, int64_t y, uint8_t fractionX, uint8_t fractionY) {
+    constexpr int64_t kLow = std::numeric_limits<int16_t>::min();
+    constexpr int64_t kHigh = std::numeric_limits<int16_t>::max();
+    if (x < kLow || x > kHigh || y < kLow || y > kHigh) Illegal();
+    const Point target{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    const Pen& pen = surface_.PenPosition();
+    if (!state_.blank) surface_.Stroke(target, Point{pen.x, pen.y});
+    if (!state_.noMove) surface_.SetPen(Pen{target.x, target.y, fractionX, fractionY});
+    state_.blank = false;
+    state_.noMove = false;
+  }
+
+  // "M": a sign before x makes the move relative; otherwise (x, y) is the point itself.
+  void Move() {
+    const int first = Peek();
+    const bool relative = first == '+' || first == '-';
+    const int x = Number();
+    Expect(',');
+    const int y = Number();
+    if (relative) {
+      MoveBy(x, y);
+    } else {
+      Finish(x, y, kOnPixel, kOnPixel);
+    }
+  }
+
+  void Turn(int degrees) {
+    if (degrees < -360 || degrees > 360) Illegal();
+    if (degrees < 0) degrees += 360;
+    const double radians = degrees * static_cast<double>(kRadiansPerDegree);
+    const auto c = static_cast<float>(std::cos(radians));
+    const auto s = static_cast<float>(std::sin(radians));
+    state_.cosine = c;
+    state_.minusSine = -s;
+    state_.sine = s;
+    state_.turned = true;
+  }
+
+  // "P": paint and border colour; seeded at the pen pixel, which the fraction bytes never move
+  // off the pen's integer position (halves round upward). Pen and prefixes stay as they are.
+  void Paint() {
+    const int paint = Number();
+    Expect(',');
+    const int border = Number();
+    surface_.SetCurrentColour(paint);
+    const Pen& pen = surface_.PenPosition();
+    if (pen.x < 0 || pen.x >= kScreenWidth || pen.y < 0 || pen.y >= kScreenHeight) return;
+    surface_.PaintAt(Point{pen.x, pen.y}, surface_.CurrentColour(), ReduceColour(border));
+  }
+
+  // "X": three raw bytes, type code and handle; the named string runs as a nested string.
+  void Call() {
+    if (text_.size() - pos_ < 3) Illegal();
+    const auto type = static_cast<uint8_t>(text_[pos_]);
+    const auto low = static_cast<uint8_t>(text_[pos_ + 1]);
+    const auto high = static_cast<uint8_t>(text_[pos_ + 2]);
+    pos_ += 3;
+    if (type >= kFirstUnknownType) Illegal();
+    if (type != kStringType) RaiseFault(kTypeMismatch);
+    const std::string* called = language_.Resolve(static_cast<uint16_t>(low | high << 8));
+    if (called == nullptr) Illegal();
+    if (called->empty()) return;
+    if (depth_ == kMaxNesting) RaiseFault(kOutOfStackSpace);
+    callers_[depth_] = Frame{text_, pos_};
+    ++depth_;
+    text_ = *called;
+    pos_ = 0;
+  }
+
+  const MacroLanguage& language_;
+  DrawingSurface& surface_;
+  MacroState& state_;
+  std::string_view text_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  std::array<Frame, kMaxNesting> callers_;
+};
+
 MacroLanguage::MacroLanguage(DrawingSurface& surface) : surface_(surface) {}
 
 std::string MacroLanguage::Reference(const std::string& variable) {
-  size_t handle = 0;
-  while (handle < handles_.size() && handles_[handle] != &variable) ++handle;
-  if (handle == handles_.size()) handles_.push_back(&variable);
-  return std::string{'\x03', static_cast<char>(handle & 0xFF), static_cast<char>(handle >> 8)};
+  size_t handle = handles_.size();
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (handles_[i] == &variable) {
+      handle = i;
+      break;
+    }
+    if (handles_[i] == nullptr && handle == handles_.size()) handle = i;
+  }
+  if (handle == handles_.size()) {
+    if (handles_.size() == kMaxHandles) RaiseFault(kOutOfMemory);
+    handles_.push_back(&variable);
+  } else {
+    handles_[handle] = &variable;
+  }
+  return std::string{static_cast<char>(kStringType), static_cast<char>(handle & 0xFF),
+                     static_cast<char>(handle >> 8)};
 }
 
-void MacroLanguage::Release(const std::string&) {}
+void MacroLanguage::Release(const std::string& variable) {
+  for (auto& entry : handles_) {
+    if (entry == &variable) entry = nullptr;
+  }
+}
 
-void MacroLanguage::RunMacro(std::string_view) {
+void MacroLanguage::RunMacro(std::string_view macro) {
   if (!surface_.InGraphicsMode()) RaiseFault(kIllegalFunctionCall);
+  MacroState& state = surface_.Macro();
+  state.blank = false;
+  state.noMove = false;
+  Run(*this, surface_, macro).Execute();
 }
 
 }  // namespace karvellon

@@ -241,6 +241,17 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
   bottom = std::min(bottom, kClipBottom);
   const size_t width = static_cast<size_t>(right - left) + 1;
   uint8_t* row = Row(top) + left;
+  if (width == kScreenWidth) {
+    // Full rows lie end to end: fill a band at a time, charged per band so that a viewer still
+    // sees a large box appear.
+    constexpr int kBandRows = 16;
+    for (int y = top; y <= bottom; y += kBandRows) {
+      const int rows = std::min(kBandRows, bottom - y + 1);
+      std::memset(Row(y), colour_, static_cast<size_t>(rows) * kScreenWidth);
+      clock_.Charge(static_cast<Nanos>(rows) * kScreenWidth * kCosts.pixel);
+    }
+    return;
+  }
   for (int y = top; y <= bottom; ++y, row += kScreenWidth) {
     std::memset(row, colour_, width);
     // Charged row by row so that a viewer sees a large box appear.

@@ -1,7 +1,60 @@
+// The end of the tour: the key check after every step, and the closing screen with its pause.
+#include <string_view>
+
+#include "display/number_format.hpp"
 #include "title/stages.hpp"
 
 namespace karvellon {
-// Interim: not built yet; the tour ends after its first (empty) step.
-bool KeyCheck(Machine&, SharedState&) { return true; }
-void ClosingScreen(Machine&, SharedState&) {}
+
+namespace {
+
+constexpr std::string_view kCopyrightLine =
+    "KARVELLON COPYRIGHT (C) 1987 BY ORMSBY-VALE GAMES LIMITED.";
+constexpr std::string_view kTrademarkLine = "KARVELLON: AN ORMSBY-VALE TRADEMARK.";
+static_assert(kCopyrightLine.size() == 58 && kTrademarkLine.size() == 36);
+
+constexpr float kClosingPauseEnd = 35000;
+
+void ClosingLine(Machine& machine, SharedState& state, std::string_view text,
+                 std::string_view position) {
+  machine.StepPoll();
+  state.LetterText = text;
+  machine.StepPoll();
+  state.LetterPosition = position;
+  machine.StepPoll();
+  state.LetterColour = "C14";
+  machine.StepPoll();
+  state.LetterScale = "S2";
+  machine.StepPoll();
+  state.LetterAngle = NumberToText(0);
+  machine.StepPoll();
+  LetterWithSharedArguments(machine, state);
+}
+
+}  // namespace
+
+bool KeyCheck(Machine& machine, SharedState&) {
+  machine.StepPoll();
+  const std::string key = machine.PollKey();
+  machine.StepPoll();
+  // What the key was does not matter: any key the poll returns ends the tour.
+  return !key.empty();
+}
+
+void ClosingScreen(Machine& machine, SharedState& state) {
+  machine.StepPoll();
+  machine.ClearScreen();
+  machine.StepPoll();
+  machine.Surface().FloodPaint(Point{0, 0}, 1, kOmitted);
+  ClosingLine(machine, state, kCopyrightLine, "BM20,250");
+  ClosingLine(machine, state, kTrademarkLine, "BM20,300");
+
+  // Carries on from where the last tour pause left the counter: it is not reset.
+  do {
+    machine.StepPoll();
+    state.PauseCounter = state.PauseCounter + 1;
+  } while (state.PauseCounter < kClosingPauseEnd);
+  machine.HostDevice().OnClosingPauseEnd(machine.Clock().Now());
+}
+
 }  // namespace karvellon

@@ -7,12 +7,14 @@
 namespace karvellon {
 
 void RunStored(Machine& machine, const std::string& variable) {
-  machine.RunMacro("X" + machine.Reference(variable));
+  std::string call = "X";
+  call += machine.Reference(variable);
+  machine.RunMacro(call);
 }
 
 void LetterWithSharedArguments(Machine& machine, SharedState& state) {
-  DrawStrokeText(machine, state.LetterText, state.GlyphTable, state.CharCodes,
-                 state.LetterPosition, state.LetterColour, state.LetterScale, state.LetterAngle);
+  DrawStrokeText(machine, state.LetterText, state.GlyphTable, state.CharCodes, state.LetterPosition,
+                 state.LetterColour, state.LetterScale, state.LetterAngle);
 }
 
 void RunTitleSequence(Machine& machine, SharedState& state) {

@@ -264,6 +264,13 @@ TEST_F(SurfaceTest, FillBoxClipsOnceAndSkipsABoxWhollyOutside) {
   EXPECT_EQ(Lit(surface), expected);
 
   surface.ClearScreen();
+  surface.FillBox({-1, 3}, {640, 40}, 5);  // full rows, more than one band
+  surface.FillBox({700, 500}, {-10, 470}, 5);
+  expected = Rectangle(0, 3, 639, 40);
+  expected.merge(Rectangle(0, 470, 639, 479));
+  EXPECT_EQ(Lit(surface), expected);
+
+  surface.ClearScreen();
   surface.FillBox({-50, 10}, {-1, 20}, 5);
   EXPECT_TRUE(Lit(surface).empty());
   EXPECT_EQ(surface.PenPosition(), (Pen{-1, 20, 128, 128}));
@@ -380,8 +387,9 @@ TEST_F(SurfaceTest, PaintTurnsBackIntoPocketsAboveAndBelow) {
     surface.DrawLine(P(wall, 100), P(wall, 190), 1);
     surface.DrawLine(P(wall + 4, 110), P(wall + 4, 200), 1);
   }
-  const PixelSet inside = Reachable(surface, {140, 150}, 1);
-  surface.FloodPaint({140, 150}, 2, 1);
+  const PixelSet inside = Reachable(surface, {142, 150}, 1);
+  ASSERT_GT(inside.size(), 4000u);  // every corridor, not just the seed's
+  surface.FloodPaint({142, 150}, 2, 1);
   PixelSet painted;
   for (const Pixel& p : Lit(surface)) {
     if (surface.At(p.first, p.second) == 2) painted.insert(p);

@@ -1,0 +1,98 @@
+// The macro interpreter on its hot paths: the tour's marker and long glyph runs, in commands
+// per second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+
+#include "display/clock.hpp"
+#include "display/machine.hpp"
+#include "display/macro.hpp"
+#include "display/surface.hpp"
+#include "lettering/glyphs.hpp"
+#include "title/state.hpp"
+
+namespace {
+
+using namespace karvellon;
+
+class QuietHost : public Host {
+ public:
+  void Attach(std::span<const uint8_t>, KeyboardHandler&) override {}
+  void OpenDisplay() override {}
+  void RestoreDisplay() override {}
+  Nanos Sync(Nanos now) override { return now + kNanosPerSecond; }
+  void PlayTone(const Tone&) override {}
+  void Silence(Nanos) override {}
+};
+
+// Commands in a string without references: every letter starts one, except the "A" of "TA".
+int64_t CountCommands(std::string_view macro) {
+  int64_t commands = 0;
+  char previous = 0;
+  for (char c : macro) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c >= 'A' && c <= 'Z' && !(c == 'A' && previous == 'T')) ++commands;
+    if (c != ' ') previous = c;
+  }
+  return commands;
+}
+
+// 255 characters cycling through the font, joined as the stroke text renderer joins them.
+std::string GlyphRun() {
+  QuietHost host;
+  Machine machine(host);
+  GlyphTable glyphs;
+  InstallGlyphs(machine, glyphs);
+  std::string run;
+  for (int i = 0; i < 255; ++i) run += glyphs[32 + i % 91];
+  return run;
+}
+
+struct Bench {
+  VirtualClock clock;
+  DrawingSurface surface{clock};
+  MacroLanguage macro{surface};
+  Bench() { surface.EnterGraphicsMode(); }
+};
+
+void BM_RunMacroMarker(benchmark::State& state) {
+  Bench bench;
+  bench.macro.RunMacro(kNormalScale);
+  const Point corner1{280, 200};
+  const Point corner2{360, 260};
+  for (auto _ : state) {
+    // Covered as a tour step covers it, so that every run paints afresh.
+    state.PauseTiming();
+    bench.surface.FillBox(corner1, corner2, 0);
+    bench.surface.SetPen(Pen{300, 240});
+    state.ResumeTiming();
+    bench.macro.RunMacro(kMarkerIcon);
+  }
+  state.SetItemsProcessed(state.iterations() * CountCommands(kMarkerIcon));
+}
+BENCHMARK(BM_RunMacroMarker);
+
+void GlyphRunAtScale(benchmark::State& state, std::string_view scale) {
+  Bench bench;
+  const std::string run = GlyphRun();
+  bench.macro.RunMacro("TA+ 0C9");
+  bench.macro.RunMacro(scale);
+  for (auto _ : state) {
+    bench.surface.SetPen(Pen{20, 250});
+    bench.macro.RunMacro(run);
+  }
+  state.SetItemsProcessed(state.iterations() * CountCommands(run));
+}
+
+void BM_RunMacroGlyphRunS2(benchmark::State& state) {
+  GlyphRunAtScale(state, "S2");
+}
+BENCHMARK(BM_RunMacroGlyphRunS2);
+
+void BM_RunMacroGlyphRunS6(benchmark::State& state) {
+  GlyphRunAtScale(state, "S6");
+}
+BENCHMARK(BM_RunMacroGlyphRunS6);
+
+}  // namespace

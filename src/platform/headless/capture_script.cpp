@@ -1,0 +1,72 @@
+#include "platform/headless/capture_script.hpp"
+
+#include <charconv>
+
+#include "platform/headless/key_names.hpp"
+
+namespace karvellon {
+
+namespace {
+
+std::optional<int> ParseStep(std::string_view digits) {
+  int value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < 1) return std::nullopt;
+  return value;
+}
+
+struct Split {
+  std::string_view when;
+  std::string_view value;
+};
+
+std::optional<Split> SplitOption(std::string_view option) {
+  const size_t eq = option.find('=');
+  if (eq == std::string_view::npos || eq == 0 || eq + 1 == option.size()) return std::nullopt;
+  return Split{option.substr(0, eq), option.substr(eq + 1)};
+}
+
+}  // namespace
+
+std::optional<Moment> ParseMoment(std::string_view text) {
+  if (text == "start") return Moment{Moment::Kind::Start, 0};
+  if (text == "board") return Moment{Moment::Kind::Board, 0};
+  if (text == "closing") return Moment{Moment::Kind::Closing, 0};
+  if (text == "exit") return Moment{Moment::Kind::Exit, 0};
+  for (const auto& [prefix, kind] : {std::pair{std::string_view("marker:"), Moment::Kind::Marker},
+                                     std::pair{std::string_view("step:"), Moment::Kind::Step}}) {
+    if (text.starts_with(prefix)) {
+      const std::optional<int> step = ParseStep(text.substr(prefix.size()));
+      if (!step) return std::nullopt;
+      return Moment{kind, *step};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> AddKeyOption(CaptureScript& script, std::string_view option) {
+  const std::optional<Split> split = SplitOption(option);
+  if (!split) return "--key wants WHEN=KEY, got '" + std::string(option) + "'";
+  const std::optional<Moment> when = ParseMoment(split->when);
+  if (!when || (when->kind != Moment::Kind::Start && when->kind != Moment::Kind::Board &&
+                when->kind != Moment::Kind::Step))
+    return "--key: WHEN is start, board or step:N, got '" + std::string(split->when) + "'";
+  const std::optional<KeyPress> key = ParseKeyName(split->value);
+  if (!key) return "--key: unknown key '" + std::string(split->value) + "'";
+  script.keys.push_back(ScriptedKey{*when, *key});
+  return std::nullopt;
+}
+
+std::optional<std::string> AddShotOption(CaptureScript& script, std::string_view option) {
+  const std::optional<Split> split = SplitOption(option);
+  if (!split) return "--shot wants WHEN=FILE.png, got '" + std::string(option) + "'";
+  const std::optional<Moment> when = ParseMoment(split->when);
+  if (!when || when->kind == Moment::Kind::Start)
+    return "--shot: WHEN is board, marker:N, step:N, closing or exit, got '" +
+           std::string(split->when) + "'";
+  script.shots.push_back(Shot{*when, std::string(split->value)});
+  return std::nullopt;
+}
+
+}  // namespace karvellon

@@ -24,14 +24,14 @@ capture_refs --shot "marker:1=$work/shots/marker1.png" --shot "marker:2=$work/sh
   --shot "marker:3=$work/shots/marker3.png"
 wait_for_shot "$patience" '^marker' || fail "the tour did not appear"
 
-xdotool key --window "$wid" ctrl+Pause
+type_keys ctrl+Pause
 message_shown() {
-  screen_png "$work/screen.png" 2>/dev/null && [[ $(crop_hashes "$work/screen.png") == "$want" ]]
+  screen_png && [[ $(crop_hashes "$work/screen.png") == "$want" ]]
 }
 wait_until "$patience" message_shown || fail "no *Break* and prompt on screen"
 running || fail "ended before a key was typed"
 
-xdotool key --window "$wid" space
+type_keys space
 wait_for_exit "$patience" || fail "still running after the key"
 ((status == 0)) || fail "exit status $status"
 echo "PASS"

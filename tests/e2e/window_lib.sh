@@ -79,15 +79,21 @@ running() {
 # The picture's hash: 640 x 480 RGB bytes.
 picture_hash() { convert "$1" -depth 8 rgb:- | md5sum | cut -c1-32; }
 
-# The window's content sampled back to 640 x 480, as a picture hash.
-screen_hash() {
-  xwd -id "$wid" -silent 2>/dev/null | convert xwd:- -sample 640x480! -depth 8 rgb:- 2>/dev/null |
-    md5sum | cut -c1-32
+# The window's content sampled back to 640 x 480, in $work/screen.png.
+screen_png() {
+  xwd -id "$wid" -silent >"$work/screen.xwd" 2>/dev/null &&
+    convert "$work/screen.xwd" -sample 640x480! "$work/screen.png" 2>/dev/null
 }
 
-# The window's content sampled back to 640 x 480, as a PNG file.
-screen_png() {
-  xwd -id "$wid" -silent | convert xwd:- -sample 640x480! "$1"
+# The window's content as a picture hash.
+screen_hash() {
+  screen_png || return 1
+  picture_hash "$work/screen.png"
+}
+
+# Types keys (xdotool's names) into the window as the keyboard would, through XTEST.
+type_keys() {
+  xdotool windowfocus --sync "$wid" key "$@"
 }
 
 # Reference shots from the capture tool: "HASH NAME" lines in $work/refs.
@@ -104,7 +110,7 @@ capture_refs() {
 # The name of the reference shot the screen shows now, or nothing.
 screen_shows() {
   local h
-  h=$(screen_hash)
+  h=$(screen_hash) || return 1
   awk -v h="$h" '$1 == h { print $2; exit }' "$work/refs"
 }
 
@@ -112,7 +118,7 @@ screen_shows() {
 # PATTERN (an extended regular expression); sets $shown.
 shown=
 shot_matches() {
-  shown=$(screen_shows)
+  shown=$(screen_shows) || return 1
   [[ -n $shown && $shown =~ $1 ]]
 }
 wait_for_shot() { wait_until "$1" shot_matches "$2"; }

@@ -26,7 +26,7 @@ first=${shown#marker}
 echo "tour on screen at step $first"
 
 # Print Screen saves the picture being shown, without stopping the show.
-xdotool key --window "$wid" Print
+type_keys Print
 wait_until "$patience" compgen -G "$work/pictures/karvellon-*.png" >/dev/null ||
   fail "Print Screen saved no picture"
 saved=$(compgen -G "$work/pictures/karvellon-*.png" | head -n1)
@@ -35,8 +35,8 @@ saved_hash=$(picture_hash "$saved")
 grep -q "^$saved_hash \(marker\|step\)" "$work/refs" || fail "the saved picture is none of the tour's"
 
 # Page Up (an extended key the poll drops) and Shift alone do not end the tour.
-xdotool key --window "$wid" Prior
-xdotool key --window "$wid" shift
+type_keys Prior
+type_keys shift
 after=$((first + 1))
 tour_moved_on() { shot_matches '^marker' && ((${shown#marker} > after)); }
 wait_until "$patience" tour_moved_on || fail "the tour stopped after Page Up and Shift"
@@ -44,7 +44,7 @@ echo "tour goes on at step ${shown#marker}"
 
 # A letter ends the tour: the closing screen, then the end within the closing pause.
 typed=$SECONDS
-xdotool key --window "$wid" q
+type_keys q
 wait_for_shot "$patience" '^closing$' || fail "the closing screen did not appear"
 limit=$((closing_us / 1000000 + 5))
 wait_for_exit "$limit" || fail "still running ${limit} s after the closing screen"

@@ -166,8 +166,14 @@ void SdlHost::OpenDisplay() {
   const int scale = options_.scale > 0 ? options_.scale : WholeScaleThatFits(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("KARVELLON", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, flags);
+  const auto create = [&](Uint32 withFlags) {
+    return SDL_CreateWindow("KARVELLON", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kScreenWidth * scale, kScreenHeight * scale, withFlags);
+  };
+  // Made for OpenGL from the start, SDL's default renderer need not replace the window (a
+  // new one appearing under the user's and the tests' eyes).
+  if (unset("SDL_RENDER_DRIVER")) window_ = create(flags | SDL_WINDOW_OPENGL);
+  if (window_ == nullptr) window_ = create(flags);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ != nullptr && RasterisesInSoftware(renderer_) && unset("SDL_RENDER_DRIVER")) {
     // OpenGL without a graphics card costs a core's worth of threads for each full frame;

@@ -74,12 +74,12 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  std::vector<uint8_t> shown_;  // the picture as last sent to the texture
-  std::vector<uint32_t> rgb_;   // the same as 32-bit colours
+  std::vector<uint8_t> shown_;   // the picture as last sent to the texture
+  std::vector<uint32_t> rgb_;    // the same as 32-bit colours
   bool partialUpdates_ = false;  // the renderer keeps its picture between frames
-  bool redraw_ = false;         // present even when no pixel changed
-  bool textureStale_ = true;    // the texture's content is lost or was never filled
-  Nanos nextFrame_ = 0;         // wall time of the next frame
+  bool redraw_ = false;          // present even when no pixel changed
+  bool textureStale_ = true;     // the texture's content is lost or was never filled
+  Nanos nextFrame_ = 0;          // wall time of the next frame
   Nanos frameInterval_ = kNanosPerSecond / 60;
   bool displayGone_ = false;  // RestoreDisplay has run
   bool sdlUp_ = false;

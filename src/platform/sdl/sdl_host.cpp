@@ -29,12 +29,26 @@ extern "C" void OnEndSignal(int /*signal*/) {
   gEndSignal = 1;
 }
 
+struct sigaction gFormerInt {};
+struct sigaction gFormerTerm {};
+bool gCatching = false;
+
 void CatchEndSignals() {
+  gEndSignal = 0;
+  if (gCatching) return;
   struct sigaction action {};
   action.sa_handler = &OnEndSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, &gFormerInt);
+  sigaction(SIGTERM, &action, &gFormerTerm);
+  gCatching = true;
+}
+
+void ReleaseEndSignals() {
+  if (!gCatching) return;
+  sigaction(SIGINT, &gFormerInt, nullptr);
+  sigaction(SIGTERM, &gFormerTerm, nullptr);
+  gCatching = false;
 }
 
 bool unset(const char* name) {
@@ -152,6 +166,7 @@ SdlHost::~SdlHost() {
   CloseWindow();
   speaker_.reset();
   if (sdlUp_) SDL_Quit();
+  ReleaseEndSignals();
 }
 
 void SdlHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {

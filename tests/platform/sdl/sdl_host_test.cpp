@@ -1,0 +1,92 @@
+// The window host on SDL's dummy video driver: keys reach the keyboard handler, the window's
+// close ends the program, and virtual time is paced to the wall clock.
+#include "platform/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace karvellon {
+namespace {
+
+struct RecordingKeys final : KeyboardHandler {
+  void HandleKeyPress(const KeyPress& key) override { keys.push_back(key); }
+  std::vector<KeyPress> keys;
+};
+
+class SdlHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);  // asked for by name, so it counts as a display
+    std::string why;
+    host_ = SdlHost::Start(WindowOptions{.mute = true}, why);
+    ASSERT_TRUE(host_) << why;
+    host_->Attach(pixels_, keys_);
+    host_->OpenDisplay();
+  }
+  void TearDown() override {
+    if (host_) host_->RestoreDisplay();
+    unsetenv("SDL_VIDEODRIVER");
+  }
+
+  static void PushKey(SDL_Keycode key, uint16_t mod, const char* text) {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = key;
+    down.key.keysym.mod = mod;
+    SDL_PushEvent(&down);
+    if (text != nullptr) {
+      SDL_Event typed{};
+      typed.type = SDL_TEXTINPUT;
+      SDL_strlcpy(typed.text.text, text, sizeof typed.text.text);
+      SDL_PushEvent(&typed);
+    }
+  }
+
+  std::vector<uint8_t> pixels_ = std::vector<uint8_t>(kScreenPixels, 1);
+  RecordingKeys keys_;
+  std::unique_ptr<SdlHost> host_;
+};
+
+TEST_F(SdlHostTest, KeysArriveOnceEachAtTheNextSync) {
+  PushKey(SDLK_a, 0, "a");
+  PushKey(SDLK_a, KMOD_LALT, "a");
+  PushKey(SDLK_LSHIFT, KMOD_LSHIFT, nullptr);
+  PushKey(SDLK_RETURN, KMOD_LALT, nullptr);  // the window's own: full screen, not a key
+  PushKey(SDLK_PAGEUP, KMOD_NUM, nullptr);
+  const Nanos next = host_->Sync(0);
+  EXPECT_GT(next, 0);
+  ASSERT_EQ(keys_.keys.size(), 4u);
+  EXPECT_EQ(keys_.keys[0], (KeyPress{'a', 0x1E}));
+  EXPECT_EQ(keys_.keys[1], (KeyPress{0, 0x1E, false, false, true}));
+  EXPECT_TRUE(keys_.keys[2].modifierOnly);
+  EXPECT_EQ(keys_.keys[3], (KeyPress{0, 0x49}));
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsAtTheNextSyncAndOnlyBeforeTheRestore) {
+  host_->Sync(0);
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+  EXPECT_THROW(host_->Sync(SdlHost::kSyncStep), EndRequested);
+  host_->RestoreDisplay();
+  // Once restored, the end is under way: time may still pass without a second request.
+  EXPECT_NO_THROW(host_->Sync(2 * SdlHost::kSyncStep));
+}
+
+TEST_F(SdlHostTest, VirtualTimeNeverRunsAheadOfTheWallClock) {
+  const Nanos ms = 1'000'000;
+  host_->Sync(0);
+  const Nanos wallStart = SteadyNow();
+  Nanos now = 0;
+  while (now < 60 * ms) now = host_->Sync(now + 10 * ms);
+  // Sleeps may run long on a busy machine, never short.
+  EXPECT_GE(SteadyNow() - wallStart, 60 * ms - ms);
+}
+
+}  // namespace
+}  // namespace karvellon

@@ -65,8 +65,13 @@ window_mapped() {
   [[ -n $wid ]]
 }
 
+window_mapped_or_ended() { window_mapped || ! running; }
 wait_for_window() {
-  wait_until "$patience" window_mapped || fail "the window did not appear"
+  wait_until "$patience" window_mapped_or_ended || fail "the window did not appear"
+  if ! window_mapped; then
+    wait "$app_pid" || status=$?
+    fail "ended with status ${status:-0} before its window appeared"
+  fi
 }
 
 # Whether the program still runs (an ended one stays a zombie until waited for).

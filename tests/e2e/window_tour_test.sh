@@ -25,14 +25,20 @@ wait_for_shot "$patience" '^marker' || fail "the tour did not appear (screen mat
 first=${shown#marker}
 echo "tour on screen at step $first"
 
-# Print Screen saves the picture being shown, without stopping the show.
-type_keys Print
-wait_until "$patience" compgen -G "$work/pictures/karvellon-*.png" >/dev/null ||
-  fail "Print Screen saved no picture"
-saved=$(compgen -G "$work/pictures/karvellon-*.png" | head -n1)
-wait_until "$patience" grep -q "saved the screen as $saved" "$work/stderr" || fail "no word of $saved"
-saved_hash=$(picture_hash "$saved")
-grep -q "^$saved_hash \(marker\|step\)" "$work/refs" || fail "the saved picture is none of the tour's"
+# Print Screen saves the picture being shown, without stopping the show. A press may fall
+# while a step draws, between two shots; a few presses find a shot.
+saved_count() { compgen -G "$work/pictures/karvellon-*.png" | wc -l; }
+saved_shot=
+for press in 1 2 3 4 5; do
+  type_keys Print
+  wait_until "$patience" eval '(($(saved_count) >= press))' || fail "Print Screen saved no picture"
+  saved=$(ls -t "$work"/pictures/karvellon-*.png | head -n1)
+  wait_until "$patience" grep -q "saved the screen as $saved" "$work/stderr" || fail "no word of $saved"
+  saved_shot=$(awk -v h="$(picture_hash "$saved")" '$1 == h { print $2; exit }' "$work/refs")
+  [[ $saved_shot =~ ^(marker|step) ]] && break
+done
+[[ -n $saved_shot ]] || fail "none of the saved pictures is one of the tour's"
+running || fail "Print Screen ended the show"
 
 # Page Up (an extended key the poll drops) and Shift alone do not end the tour.
 type_keys Prior

@@ -14,6 +14,6 @@ for target in "${targets[@]}"; do
   echo "fuzz: $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 "$work" "$seeds" 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
-  grep -E '^(stat::number_of_executed_runs|stat::peak_rss_mb|Done)' "$work.log" || true
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$work.log" || true
   rm -rf "$work" "$work.log"
 done

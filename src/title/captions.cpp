@@ -2,7 +2,6 @@
 // and the counter box with its heading.
 #include <string_view>
 
-#include "display/number_format.hpp"
 #include "title/stages.hpp"
 
 namespace karvellon {
@@ -12,18 +11,7 @@ namespace {
 // Sets the five lettering arguments, letters, and puts the scale back.
 void Caption(Machine& machine, SharedState& state, std::string_view text, std::string_view position,
              std::string_view scale) {
-  machine.StepPoll();
-  state.LetterText = text;
-  machine.StepPoll();
-  state.LetterPosition = position;
-  machine.StepPoll();
-  state.LetterColour = "C9";
-  machine.StepPoll();
-  state.LetterScale = scale;
-  machine.StepPoll();
-  state.LetterAngle = NumberToText(0);
-  machine.StepPoll();
-  LetterWithSharedArguments(machine, state);
+  Letter(machine, state, std::string(text), std::string(position), "C9", scale);
   machine.StepPoll();
   RunStored(machine, state.NormalScale);
 }

@@ -1,7 +1,6 @@
 // The end of the tour: the key check after every step, and the closing screen with its pause.
 #include <string_view>
 
-#include "display/number_format.hpp"
 #include "title/stages.hpp"
 
 namespace karvellon {
@@ -17,18 +16,7 @@ constexpr float kClosingPauseEnd = 35000;
 
 void ClosingLine(Machine& machine, SharedState& state, std::string_view text,
                  std::string_view position) {
-  machine.StepPoll();
-  state.LetterText = text;
-  machine.StepPoll();
-  state.LetterPosition = position;
-  machine.StepPoll();
-  state.LetterColour = "C14";
-  machine.StepPoll();
-  state.LetterScale = "S2";
-  machine.StepPoll();
-  state.LetterAngle = NumberToText(0);
-  machine.StepPoll();
-  LetterWithSharedArguments(machine, state);
+  Letter(machine, state, std::string(text), std::string(position), "C14", "S2");
 }
 
 }  // namespace

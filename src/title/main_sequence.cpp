@@ -1,4 +1,5 @@
 #include "display/machine.hpp"
+#include "display/number_format.hpp"
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
 #include "title/stages.hpp"
@@ -12,7 +13,19 @@ void RunStored(Machine& machine, const std::string& variable) {
   machine.RunMacro(call);
 }
 
-void LetterWithSharedArguments(Machine& machine, SharedState& state) {
+void Letter(Machine& machine, SharedState& state, std::string text, std::string position,
+            std::string colour, std::string_view scale) {
+  machine.StepPoll();
+  state.LetterText = std::move(text);
+  machine.StepPoll();
+  state.LetterPosition = std::move(position);
+  machine.StepPoll();
+  state.LetterColour = std::move(colour);
+  machine.StepPoll();
+  state.LetterScale = scale;
+  machine.StepPoll();
+  state.LetterAngle = NumberToText(0);
+  machine.StepPoll();
   DrawStrokeText(machine, state.LetterText, state.GlyphTable, state.CharCodes, state.LetterPosition,
                  state.LetterColour, state.LetterScale, state.LetterAngle);
 }

@@ -92,18 +92,9 @@ void RingStep(Machine& machine, SharedState& state, const Sweep& sweep, bool fir
   RecordStation(machine, state);
 
   const Station& station = state.StationTable.at(static_cast<size_t>(Whole(state.StationIndex)));
-  machine.StepPoll();
-  state.LetterText = NumberToText(state.StationIndex);
-  machine.StepPoll();
-  state.LetterPosition = MoveMacro("bm", station.x + sweep.labelDx, station.y - 5);
-  machine.StepPoll();
-  state.LetterColour = ColourMacro(state.PenColour - 2);
-  machine.StepPoll();
-  state.LetterScale = "S2";
-  machine.StepPoll();
-  state.LetterAngle = NumberToText(0);
-  machine.StepPoll();
-  LetterWithSharedArguments(machine, state);
+  Letter(machine, state, NumberToText(state.StationIndex),
+         MoveMacro("bm", station.x + sweep.labelDx, station.y - 5),
+         ColourMacro(state.PenColour - 2), "S2");
   machine.StepPoll();
   RunStored(machine, state.NormalScale);
 }

@@ -1,6 +1,9 @@
 // The stages of the title sequence, in the order the main sequence runs them.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "display/machine.hpp"
 #include "title/state.hpp"
 
@@ -19,8 +22,10 @@ bool KeyCheck(Machine& machine, SharedState& state);
 // Stage 9: the blue closing screen and its pause.
 void ClosingScreen(Machine& machine, SharedState& state);
 
-// Calls the lettering renderer with the five shared lettering arguments.
-void LetterWithSharedArguments(Machine& machine, SharedState& state);
+// One lettering call of the title sequence: fills the five shared lettering arguments (the
+// angle always " 0"), then hands them to the renderer, which empties them.
+void Letter(Machine& machine, SharedState& state, std::string text, std::string position,
+            std::string colour, std::string_view scale);
 // Runs a stored macro string the way the title sequence runs them: "X" and its reference.
 void RunStored(Machine& machine, const std::string& variable);
 

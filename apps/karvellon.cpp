@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "KARVELLON: the title screen in a window. Any key ends the show, Alt+Enter toggles full "
       "screen, Print Screen saves the picture, Ctrl+Break stops at once."};
+  app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "Print the version and exit");
   WindowOptions options;
   app.add_flag("--full-screen", options.fullScreen, "Start in full screen");
   app.add_option("--scale", options.scale, "Window size at start, in multiples of 640 x 480")

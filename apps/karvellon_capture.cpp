@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
       "Right, Home, End, PageUp, PageDown, Insert, Delete, Alt+A..Alt+Z, Ctrl+A..Ctrl+Z,\n"
       "Ctrl+Break, Shift, Ctrl, Alt. Without --key, Space is typed at step:24.",
       "karvellon-capture"};
+  app.set_version_flag("--version", "karvellon-capture " KARVELLON_VERSION,
+                       "print the version and exit");
   std::vector<std::string> keys;
   std::vector<std::string> shots;
   CaptureScript script;
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
       "screen, Print Screen saves the picture, Ctrl+Break stops at once.\n"
       "Exit status: the program's own (0), 1 no window could be opened, 2 bad options.",
       "karvellon"};
+  app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "Print the version and exit");
   WindowOptions options;
   app.add_flag("--full-screen", options.fullScreen, "Start in full screen");
   app.add_option("--scale", options.scale, "Window size at start, in multiples of 640 x 480 (1 to 16)")

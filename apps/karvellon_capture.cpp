@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
       "Exit status: the program's own (0), 1 an output could not be written or a --shot's moment\n"
       "never came, 2 bad options, 3 the --max-seconds limit.",
       "karvellon-capture"};
+  app.set_version_flag("--version", "karvellon-capture " KARVELLON_VERSION,
+                       "print the version and exit");
   std::vector<std::string> keys;
   std::vector<std::string> shots;
   CaptureScript script;

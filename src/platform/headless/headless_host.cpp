@@ -195,13 +195,9 @@ void HeadlessHost::FinishGif() {
   }
 }
 
-void HeadlessHost::Settle(AtomicFile& file) {
-  if (!file.IsOpen()) return;
-  if (std::string error = file.Close(); !error.empty()) errors_.push_back(error);
-}
-
 void HeadlessHost::Commit(AtomicFile& file) {
-  if (file.Path().empty() || !file.Error().empty()) return;
+  // A file with a failed write gives that failure here, and is removed.
+  if (file.Path().empty()) return;
   if (std::string error = file.Commit(); !error.empty()) errors_.push_back(error);
 }
 
@@ -212,10 +208,7 @@ std::vector<std::string> HeadlessHost::Finish(int status) {
   exitPicture_.resize(kScreenPixels);
   SaveShots(Moment{Moment::Kind::Exit, 0}, exitPicture_);
   FinishGif();
-  if (wav_.IsOpen()) {
-    WriteToneWav(wav_, tones_, lastTime_);
-    Settle(wav_);
-  }
+  if (wav_.IsOpen()) WriteToneWav(wav_, tones_, lastTime_);  // its failure is told by Commit
   for (size_t i = 0; i < script_.shots.size(); ++i)
     if (!shotReached_[i])
       errors_.push_back(script_.shots[i].path + ": not written, the moment " +

@@ -55,7 +55,6 @@ class HeadlessHost final : public Host {
   void Trace(const std::string& line);
   void OpenOutput(AtomicFile& file, const std::string& path);
   void FinishGif();
-  void Settle(AtomicFile& file);
   void Commit(AtomicFile& file);
   void RecordFrames(Nanos now);
   void FlushFrame(Nanos until);

@@ -122,3 +122,37 @@ test('Alt+Enter and a double-click toggle full screen', async () => {
   assert.deepEqual(keys, [], 'the show got none of these keys');
   await finish(page);
 });
+
+// Every picture the page puts on its canvas: the rows it covers.
+function watchPuts() {
+  window.puts = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y) {
+    window.puts.push({ y, rows: image.height });
+    return put.apply(this, arguments);
+  };
+}
+
+// Waits until the page has shown `count` more display frames.
+async function frames(page, count) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+    next(n);
+  }), count);
+}
+
+test('only changed rows are redrawn, and nothing while nothing changes', async () => {
+  const page = await openPage(browser, server.url + '?trace', { beforeLoad: watchPuts });
+  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
+  await page.evaluate(() => { window.puts = []; });
+  await waitForEvent(page, (event, n) => event.event === 'step' && event.n >= n, 3);
+  const touring = await page.evaluate(() => window.puts);
+  assert.ok(touring.length > 0, 'the tour was drawn');
+  assert.ok(touring.every((put) => put.rows < 480), 'a tour step redraws part of the picture');
+  await page.keyboard.press('Control+Pause');
+  await page.waitForSelector('body[data-state="key-wanted"]');
+  await page.evaluate(() => { window.puts = []; });
+  await frames(page, 30);
+  assert.deepEqual(await page.evaluate(() => window.puts), [], 'no redraw of a still picture');
+  await finish(page);
+});

@@ -68,9 +68,6 @@
     },
     began: function () {
       document.body.dataset.state = 'running';
-      if (!('firstPicture' in window.karvellonShow)) {
-        window.karvellonShow.firstPicture = performance.now();
-      }
     },
     keyWanted: function (wanted) {
       document.body.dataset.state = wanted ? 'key-wanted' : 'running';

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     const std::string error = karvellon::WriteIndexedPng(
         pngPath, surface.Pixels(), karvellon::kScreenWidth, karvellon::kScreenHeight);
     if (!error.empty()) {
-      std::fprintf(stderr, "karvellon-draw: %s: %s\n", pngPath.c_str(), error.c_str());
+      std::fprintf(stderr, "karvellon-draw: %s\n", error.c_str());
       return 1;
     }
   }

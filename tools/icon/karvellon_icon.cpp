@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const karvellon::IconPicture icon = karvellon::DrawMarkerIcon(static_cast<int>(size));
     const std::string error = karvellon::WriteRgbaPng(argv[2], icon.rgba, icon.size, icon.size);
     if (!error.empty()) {
-      std::fprintf(stderr, "karvellon-icon: %s: %s\n", argv[2], error.c_str());
+      std::fprintf(stderr, "karvellon-icon: %s\n", error.c_str());
       return 1;
     }
   } catch (const std::invalid_argument& bad) {

@@ -4,8 +4,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: setup setup-test setup-package dev release run test bench fuzz fuzz-build install package \
-	clean
+.PHONY: setup setup-test setup-package setup-web dev release run test bench fuzz fuzz-build \
+	install package web web-test-tools clean
 
 # What building and running need; the tests' tools come on top only for the targets that use them.
 setup:
@@ -16,6 +16,9 @@ setup-test:
 
 setup-package:
 	@bash scripts/setup.sh run package
+
+setup-web:
+	@bash scripts/setup.sh web
 
 dev: setup-test
 	@cmake --preset dev >/dev/null
@@ -28,7 +31,7 @@ release: setup
 run: release
 	./build/release/bin/karvellon $(ARGS)
 
-test: dev fuzz-build
+test: dev fuzz-build web web-test-tools
 	ctest --preset dev
 	bash scripts/fuzz.sh build/fuzz/bin 60
 
@@ -50,6 +53,16 @@ install: release
 # A Debian package in build/release/.
 package: setup-package release
 	cd build/release && cpack -G DEB
+
+# The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).
+web: setup-web
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-cmake -G Ninja \
+	  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake -j $(JOBS)
+
+# The browser tests' driver, exactly as the lockfile has it.
+web-test-tools: setup-test
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 clean:
 	rm -rf build

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "draw/draw_run.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/command_line.hpp"
 #include "platform/png_writer.hpp"
 
 namespace {
 
 constexpr int kRan = 0;
-constexpr int kOutputFailed = 1;
-constexpr int kBadOptions = 2;
-constexpr int kWorkLimit = 3;
+// A run that ended in a failure of the macro language or the stroke text.
 constexpr int kRunFailed = 4;
 
 constexpr const char* kStatuses =
@@ -99,17 +99,20 @@ std::string Argument(const karvellon::DrawRequest& request, const karvellon::Dra
   return out;
 }
 
-void Report(const karvellon::DrawRequest& request, const karvellon::DrawSite& site,
-            const std::string& what) {
+// "ARGUMENT, character N: what", or just what when it lies in no argument.
+std::string AtArgument(const karvellon::DrawRequest& request, const karvellon::DrawSite& site,
+                       const std::string& what) {
   const std::string where = Argument(request, site);
-  std::fprintf(stderr, "karvellon-draw: %s%s%s\n", where.c_str(), where.empty() ? "" : ": ",
-               what.c_str());
+  return where.empty() ? what : where + ": " + what;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace karvellon;
   CLI::App app{"Runs graphics macro strings on a fresh 640 x 480 surface.", "karvellon-draw"};
+  app.set_version_flag("--version", "karvellon-draw " KARVELLON_VERSION,
+                       "print the version and exit");
   app.footer(kStatuses);
   karvellon::DrawRequest request;
   std::string pngPath;
@@ -134,64 +137,62 @@ int main(int argc, char** argv) {
                      std::to_string(karvellon::kPixelsPerStep) + " pixels written (default " +
                      std::to_string(karvellon::kDefaultWorkLimit) + "), exit status 3");
   app.add_option("MACRO", request.runs, "macro strings, each run as one run");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : kBadOptions;
-  }
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
   request.withText = textOption->count() > 0;
   if (app.count("--max-work") > 0) {
     const std::optional<uint64_t> limit = WholeNumber(maxWork);
     if (!limit || *limit == 0) {
-      std::fprintf(stderr,
-                   "karvellon-draw: --max-work wants a whole number of steps, at least 1; got "
-                   "%s\nRun with --help for more information.\n",
-                   Quoted(maxWork).c_str());
-      return kBadOptions;
+      return BadOption(app, "--max-work must be a whole number of steps, at least 1, not " +
+                                Quoted(maxWork));
     }
     request.workLimit = *limit;
   }
+  if (app.count("--png") > 0) {
+    if (pngPath.empty()) return BadOption(app, "--png wants a file name");
+    if (const std::string error = CheckOutputPath(pngPath); !error.empty()) {
+      Complain(app, error);
+      return kStatusOutputFailed;
+    }
+  }
 
-  const karvellon::DrawResult result = karvellon::RunDraw(request);
+  const DrawResult result = RunDraw(request);
   int status = kRan;
   switch (result.end) {
-    case karvellon::DrawEnd::kBadRequest:
-      Report(request, result.site, result.message);
-      return kBadOptions;
-    case karvellon::DrawEnd::kRan:
+    case DrawEnd::kBadRequest:
+      return BadOption(app, AtArgument(request, result.site, result.message));
+    case DrawEnd::kRan:
       break;
-    case karvellon::DrawEnd::kFailure:
-      Report(request, result.site, result.message);
+    case DrawEnd::kFailure:
+      Complain(app, AtArgument(request, result.site, result.message));
       status = kRunFailed;
       break;
-    case karvellon::DrawEnd::kWorkLimit:
-      Report(request, result.site,
-             "stopped at the work limit of " + std::to_string(request.workLimit) +
-                 " steps (--max-work raises it)");
-      status = kWorkLimit;
+    case DrawEnd::kWorkLimit:
+      Complain(app, AtArgument(request, result.site,
+                               "stopped at the work limit of " +
+                                   std::to_string(request.workLimit) +
+                                   " steps (--max-work raises it)"));
+      status = kStatusLimit;
       break;
   }
 
   // Standard output is checked through to its close: a line lost there is an output failed.
-  const std::string line = karvellon::DrawJson(result) + "\n";
-  bool printed = std::fputs(line.c_str(), stdout) != EOF && std::fflush(stdout) == 0;
+  const std::string line = DrawJson(result) + "\n";
+  const bool printed = std::fputs(line.c_str(), stdout) != EOF && std::fflush(stdout) == 0;
   if (!printed) {
-    std::fprintf(stderr, "karvellon-draw: standard output: %s\n", std::strerror(errno));
-    status = kOutputFailed;
+    Complain(app, std::string("standard output: ") + std::strerror(errno));
+    status = kStatusOutputFailed;
   }
   if (!pngPath.empty()) {
-    const std::string error = karvellon::WriteIndexedPng(pngPath, result.pixels,
-                                                         karvellon::kScreenWidth,
-                                                         karvellon::kScreenHeight);
+    const std::string error =
+        WriteIndexedPng(pngPath, result.pixels, kScreenWidth, kScreenHeight);
     if (!error.empty()) {
-      std::fprintf(stderr, "karvellon-draw: %s: %s\n", pngPath.c_str(), error.c_str());
-      status = kOutputFailed;
+      Complain(app, error);
+      status = kStatusOutputFailed;
     }
   }
   if (std::fclose(stdout) != 0 && printed) {
-    std::fprintf(stderr, "karvellon-draw: standard output: %s\n", std::strerror(errno));
-    status = kOutputFailed;
+    Complain(app, std::string("standard output: ") + std::strerror(errno));
+    status = kStatusOutputFailed;
   }
   return status;
 }

@@ -48,7 +48,12 @@ expect_status() {
   "$draw" "$@" >"$work/stdout" 2>"$work/stderr"
   local status=$?
   [[ $status -eq $want ]] || fail "exit $status, want $want, for: $*"
-  [[ $want -ne 2 || -s "$work/stderr" ]] || fail "no message for bad options: $*"
+  if [[ $want -eq 2 ]]; then
+    # One line: the program's name, what was wrong, at most a pointer to --help.
+    [[ $(wc -l <"$work/stderr") -eq 1 ]] || fail "not one line for bad options: $*: $(cat "$work/stderr")"
+    grep -q '^karvellon-draw: ' "$work/stderr" || fail "message without the name: $*"
+    [[ ! -s "$work/stdout" ]] || fail "a JSON line for bad options: $*"
+  fi
 }
 
 expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":null}'
@@ -85,6 +90,11 @@ expect_line '{"pen":[74,70],"fraction":[128,128],"colour":5,"scale":4,"failure":
   'C5S4BM60,70' --text L
 expect_line '{"pen":[50,60],"fraction":[128,128],"colour":3,"scale":0,"failure":null}' \
   --text '' --position BM50,60 --colour C3
+# "--opt=" is an empty value, not a way to take the next argument as the value.
+expect_line '{"pen":[77,88],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
+  --text= --position=BM77,88
+expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
+  --string=E= 'X{E}'
 # The angle: a quarter turn runs the line up the screen; empty is an error at the turn.
 expect_line '{"pen":[100,86],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
   --text L --position BM100,100 --angle ' 90'
@@ -175,6 +185,13 @@ expect_status 2 --text H --position 'X{UNKNOWN}'
 expect_status 2 --max-work 0 R1
 expect_status 2 --max-work -5 R1
 expect_status 2 --max-work many R1
+expect_status 2 --max-work= R1
+expect_status 2 --png= R1
+# An output that cannot be written is found before anything runs.
+expect_status 1 --png "$work/no/such/folder/x.png" R1
+[[ ! -s "$work/stdout" ]] || fail "ran although the PNG's folder is missing"
+grep -q "^karvellon-draw: $work/no/such/folder/x.png: " "$work/stderr" ||
+  fail "message for a missing folder: $(cat "$work/stderr")"
 
 [[ $failures -eq 0 ]] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "draw tool: all checks passed"

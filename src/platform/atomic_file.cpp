@@ -143,18 +143,23 @@ std::string AtomicFile::Open(const std::string& path) {
   const std::string stem = parts.folder + "/." + parts.name.substr(0, 200) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = stem + RandomSuffix() + ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return error_ = Reason(path, errno);
-    fd_ = fd;
     temporary_ = std::make_unique<char[]>(name.size() + 1);
     std::memcpy(temporary_.get(), name.c_str(), name.size() + 1);
+    // Listed before it exists, so that no signal can come between its making and its listing.
     slot_ = Register(temporary_.get());
     if (slot_ < 0) {
-      Fail(std::string_view("too many output files at once"));
-      Discard();
-      return error_;
+      temporary_.reset();
+      return error_ = path + ": too many output files at once";
     }
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      Unregister(slot_);
+      temporary_.reset();
+      if (error == EEXIST) continue;
+      return error_ = Reason(path, error);
+    }
+    fd_ = fd;
     if (exists && ::fchmod(fd_, mode) != 0) {
       Fail(errno);
       Discard();

@@ -49,8 +49,8 @@ std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, 
   // Attributes above 15 never occur, but keep the file valid whatever the buffer holds.
   std::vector<uint8_t> image(pixels.begin(), pixels.end());
   for (uint8_t& p : image) p &= 0x0F;
-  const int rc = spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG,
-                                   SPNG_ENCODE_FINALIZE);
+  const int rc =
+      spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   if (rc != 0) file.Fail(std::string("PNG encoding failed: ") + spng_strerror(rc));
   return file.Error();
 }

@@ -198,7 +198,7 @@ TEST_F(AtomicFileTest, ASignalRemovesTheTemporaryFilesAndEndsTheProcessAsItWould
       c.Open(At("c"));
       a.Write("new a");
       b.Write("new b");
-      a.Close();  // closed, not yet committed: still removed
+      a.Close();   // closed, not yet committed: still removed
       c.Commit();  // committed before the signal: stays
       ::raise(signal);
       ::_exit(9);  // not reached

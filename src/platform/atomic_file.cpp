@@ -142,6 +142,8 @@ std::string AtomicFile::Open(const std::string& path) {
     if (fd_ < 0) return error_ = Reason(path, errno);
     return {};
   }
+  // A file its owner made read-only stays as it is, as it would for a plain write.
+  if (exists && ::access(target_.c_str(), W_OK) != 0) return error_ = Reason(path, errno);
   const Parts parts = Split(target_);
   if (parts.name.empty()) return error_ = Reason(path, EISDIR);
 
@@ -291,8 +293,8 @@ std::string CheckOutputPath(const std::string& path) {
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Reason(path, EISDIR);
-    if (!S_ISREG(info.st_mode))
-      return ::access(target.c_str(), W_OK) == 0 ? std::string() : Reason(path, errno);
+    if (::access(target.c_str(), W_OK) != 0) return Reason(path, errno);
+    if (!S_ISREG(info.st_mode)) return {};
   }
   const Parts parts = Split(target);
   if (parts.name.empty()) return Reason(path, EISDIR);

@@ -3,7 +3,7 @@ FUZZ_SECONDS ?= 300
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup setup-test dev release run test bench fuzz fuzz-build clean
+.PHONY: setup setup-test setup-web dev release run test bench fuzz fuzz-build web web-test-tools clean
 
 # What building and running need; the tests' tools come on top only for the targets that use them.
 setup:
@@ -11,6 +11,9 @@ setup:
 
 setup-test:
 	@bash scripts/setup.sh run test
+
+setup-web:
+	@bash scripts/setup.sh web
 
 dev: setup-test
 	@cmake --preset dev >/dev/null
@@ -23,7 +26,7 @@ release: setup
 run: release
 	./build/release/bin/karvellon $(ARGS)
 
-test: dev fuzz-build
+test: dev fuzz-build web web-test-tools
 	ctest --preset dev
 	bash scripts/fuzz.sh build/fuzz/bin 60
 
@@ -36,6 +39,16 @@ fuzz-build: setup-test
 
 fuzz: fuzz-build
 	bash scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+# The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).
+web: setup-web
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-cmake -G Ninja \
+	  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake -j $(JOBS)
+
+# The browser tests' driver, exactly as the lockfile has it.
+web-test-tools: setup-test
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 clean:
 	rm -rf build

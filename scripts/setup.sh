@@ -3,6 +3,7 @@
 #   scripts/setup.sh run            what building and running the programs needs
 #   scripts/setup.sh run test       ... plus what the tests need
 #   scripts/setup.sh run package    ... plus what `make package` needs
+#   scripts/setup.sh web            what `make web` (the show as a web page) needs
 set -euo pipefail
 
 # Building and running the three programs.
@@ -16,12 +17,18 @@ package_packages=(
   dpkg-dev file
 )
 
+# The web pages: Emscripten and the C++ build tools.
+web_packages=(
+  emscripten cmake ninja-build
+)
+
 # The tests, the fuzz run and the benchmarks (the package checks among them).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick libx11-dev sox
   desktop-file-utils mandoc
+  chromium nodejs
   "${package_packages[@]}"
 )
 
@@ -34,8 +41,14 @@ for list in "${lists[@]}"; do
     run) wanted+=("${run_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
     package) wanted+=("${package_packages[@]}") ;;
-    *) echo "setup: no package list named '$list' (run, test, package)" >&2; exit 2 ;;
+    web) wanted+=("${web_packages[@]}") ;;
+    *) echo "setup: no package list named '$list' (run, test, package, web)" >&2; exit 2 ;;
   esac
+done
+
+# The browser tests' driver comes through npm; some Node.js packages bring it along.
+for list in "${lists[@]}"; do
+  [[ $list == test ]] && ! command -v npm >/dev/null && wanted+=(npm)
 done
 
 missing=()

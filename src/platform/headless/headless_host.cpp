@@ -4,40 +4,9 @@
 
 #include "platform/headless/wav_writer.hpp"
 #include "platform/png_writer.hpp"
+#include "platform/trace_lines.hpp"
 
 namespace karvellon {
-
-namespace {
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
-    out += pair;
-  }
-  return out;
-}
-
-}  // namespace
 
 HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
   if (script_.keys.empty())
@@ -123,10 +92,7 @@ void HeadlessHost::KeyWanted(Nanos now) {
 void HeadlessHost::PlayTone(const Tone& tone) {
   lastTime_ = tone.queuedAt;
   if (!script_.wavPath.empty()) tones_.push_back(tone);
-  char fields[96];
-  std::snprintf(fields, sizeof fields, "\"event\":\"tone\",\"hz\":%d,\"ticks\":%g", tone.hz,
-                tone.ticks);
-  Trace(tone.queuedAt, fields);
+  Trace(TraceTone(tone.queuedAt, tone.hz, tone.ticks));
 }
 
 void HeadlessHost::Silence(Nanos at) {
@@ -136,7 +102,7 @@ void HeadlessHost::Silence(Nanos at) {
 
 void HeadlessHost::OnStage(Nanos t, std::string_view name) {
   lastTime_ = t;
-  Trace(t, "\"event\":\"stage\",\"name\":" + JsonString(name));
+  Trace(TraceStage(t, name));
   if (name == "start") Reached(t, Moment{Moment::Kind::Start, 0});
   if (name == "tour") Reached(t, Moment{Moment::Kind::Board, 0});
 }
@@ -148,10 +114,7 @@ void HeadlessHost::OnMarker(Nanos t, int step) {
 
 void HeadlessHost::OnStep(Nanos t, int step, int station, int32_t counter) {
   lastTime_ = t;
-  char fields[96];
-  std::snprintf(fields, sizeof fields, "\"event\":\"step\",\"n\":%d,\"station\":%d,\"counter\":%d",
-                step, station, counter);
-  Trace(t, fields);
+  Trace(TraceStep(t, step, station, counter));
   Reached(t, Moment{Moment::Kind::Step, step});
 }
 
@@ -161,11 +124,11 @@ void HeadlessHost::OnClosingPauseEnd(Nanos t) {
 }
 
 void HeadlessHost::OnKey(Nanos t, std::string_view text) {
-  Trace(t, "\"event\":\"key\",\"text\":\"" + Hex(text) + "\"");
+  Trace(TraceKey(t, text));
 }
 
 void HeadlessHost::OnFailure(Nanos t, std::string_view message) {
-  Trace(t, "\"event\":\"failure\",\"message\":" + JsonString(message));
+  Trace(TraceFailure(t, message));
 }
 
 void HeadlessHost::OnExit(Nanos t, int /*status*/) {
@@ -207,9 +170,9 @@ void HeadlessHost::OpenOutput(AtomicFile& file, const std::string& path) {
   if (std::string error = file.Open(path); !error.empty()) errors_.push_back(error);
 }
 
-void HeadlessHost::Trace(Nanos t, const std::string& fields) {
+void HeadlessHost::Trace(const std::string& line) {
   if (!trace_.IsOpen()) return;
-  trace_.Write("{\"t\":" + std::to_string(t / 1000) + "," + fields + "}\n");
+  trace_.Write(line + "\n");
 }
 
 void HeadlessHost::FinishGif() {
@@ -258,8 +221,7 @@ std::vector<std::string> HeadlessHost::Finish(int status) {
     if (std::string error = gif_.Commit(); !error.empty()) errors_.push_back(error);
   Commit(wav_);
   if (trace_.IsOpen()) {
-    Trace(exitTime_ >= 0 ? exitTime_ : lastTime_,
-          "\"event\":\"exit\",\"status\":" + std::to_string(errors_.empty() ? status : 1));
+    Trace(TraceExit(exitTime_ >= 0 ? exitTime_ : lastTime_, errors_.empty() ? status : 1));
     Commit(trace_);
   }
   return errors_;

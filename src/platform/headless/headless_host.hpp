@@ -52,7 +52,7 @@ class HeadlessHost final : public Host {
   void Reached(Nanos t, Moment moment);
   void TypeKeysAt(const Moment& moment);
   void SaveShots(const Moment& moment, std::span<const uint8_t> picture);
-  void Trace(Nanos t, const std::string& fields);
+  void Trace(const std::string& line);
   void OpenOutput(AtomicFile& file, const std::string& path);
   void FinishGif();
   void Commit(AtomicFile& file);

@@ -43,8 +43,8 @@ std::string Encode(AtomicFile& file, std::vector<uint8_t>& image, int width, int
     spng_set_plte(ctx.get(), &palette);
   }
 
-  const int rc = spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG,
-                                   SPNG_ENCODE_FINALIZE);
+  const int rc =
+      spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   if (rc != 0) file.Fail(std::string("PNG encoding failed: ") + spng_strerror(rc));
   return file.Error();
 }
@@ -75,9 +75,8 @@ std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, 
 
 std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
                             int height) {
-  return WriteWhole(path, [&](AtomicFile& file) {
-    return EncodeIndexedPng(file, pixels, width, height);
-  });
+  return WriteWhole(
+      path, [&](AtomicFile& file) { return EncodeIndexedPng(file, pixels, width, height); });
 }
 
 std::string WriteRgbaPng(const std::string& path, std::span<const uint8_t> rgba, int width,

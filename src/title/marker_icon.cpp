@@ -17,7 +17,7 @@ constexpr int kMinSize = 32;
 constexpr int kMaxSize = 512;
 
 struct Drawn {
-  std::vector<uint8_t> pixels;  // the whole screen
+  std::vector<uint8_t> pixels;                                            // the whole screen
   int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;  // inclusive bounds
   int Width() const { return right - left + 1; }
   int Height() const { return bottom - top + 1; }

@@ -4,8 +4,8 @@
 // for the tests.
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -94,8 +94,7 @@ std::string Argument(const karvellon::DrawRequest& request, const karvellon::Dra
   out += Character(site.character);
   if (site.inString) {
     const std::string& option = request.strings[*site.inString];
-    out +=
-        ", in --string " + option.substr(0, option.find('=')) + Character(site.inStringCharacter);
+    out += ", in --string " + option.substr(0, option.find('=')) + Character(site.inStringCharacter);
   }
   return out;
 }
@@ -123,7 +122,8 @@ int main(int argc, char** argv) {
   app.add_option("--png", pngPath, "write the screen as an indexed PNG");
   CLI::Option* textOption =
       app.add_option("--text", request.text, "after the MACROs, draw TEXT in the stroke font");
-  app.add_option("--position", request.position, "M: the macro that places the text ({NAME} works)")
+  app.add_option("--position", request.position,
+                 "M: the macro that places the text ({NAME} works)")
       ->needs(textOption);
   app.add_option("--colour", request.colour, "M: the macro that sets its colour")
       ->needs(textOption);
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
   if (app.count("--max-work") > 0) {
     const std::optional<uint64_t> limit = WholeNumber(maxWork);
     if (!limit || *limit == 0) {
-      return BadOption(
-          app, "--max-work must be a whole number of steps, at least 1, not " + Quoted(maxWork));
+      return BadOption(app, "--max-work must be a whole number of steps, at least 1, not " +
+                                Quoted(maxWork));
     }
     request.workLimit = *limit;
   }
@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
       break;
     case DrawEnd::kWorkLimit:
       Complain(app, AtArgument(request, result.site,
-                               "stopped at the work limit of " + std::to_string(request.workLimit) +
+                               "stopped at the work limit of " +
+                                   std::to_string(request.workLimit) +
                                    " steps (--max-work raises it)"));
       status = kStatusLimit;
       break;
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
     status = kStatusOutputFailed;
   }
   if (!pngPath.empty()) {
-    const std::string error = WriteIndexedPng(pngPath, result.pixels, kScreenWidth, kScreenHeight);
+    const std::string error =
+        WriteIndexedPng(pngPath, result.pixels, kScreenWidth, kScreenHeight);
     if (!error.empty()) {
       Complain(app, error);
       status = kStatusOutputFailed;

@@ -74,6 +74,8 @@ std::string JsonString(const std::string& text) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs graphics macro strings on a fresh 640 x 480 surface.", "karvellon-draw"};
+  app.set_version_flag("--version", "karvellon-draw " KARVELLON_VERSION,
+                       "print the version and exit");
   std::vector<std::string> stringOptions;
   std::string pngPath;
   std::vector<std::string> macroArgs;
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
     const std::string error = karvellon::WriteIndexedPng(
         pngPath, surface.Pixels(), karvellon::kScreenWidth, karvellon::kScreenHeight);
     if (!error.empty()) {
-      std::fprintf(stderr, "karvellon-draw: %s: %s\n", pngPath.c_str(), error.c_str());
+      std::fprintf(stderr, "karvellon-draw: %s\n", error.c_str());
       return 1;
     }
   }

@@ -2,7 +2,6 @@
 
 #include <spng.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -14,18 +13,22 @@ namespace {
 struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+
+int WriteToFile(spng_ctx*, void* user, void* data, size_t length) {
+  auto& file = *static_cast<AtomicFile*>(user);
+  file.Write(std::span(static_cast<const uint8_t*>(data), length));
+  return file.Error().empty() ? 0 : SPNG_IO_ERROR;
+}
 }  // namespace
 
-std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
-                            int height) {
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return "cannot open " + path + " for writing";
+std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, int width,
+                             int height) {
   std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) return "out of memory";
-  spng_set_png_file(ctx.get(), file.get());
+  if (!ctx) {
+    file.Fail(ENOMEM);
+    return file.Error();
+  }
+  spng_set_png_stream(ctx.get(), WriteToFile, &file);
 
   spng_ihdr ihdr{};
   ihdr.width = static_cast<uint32_t>(width);
@@ -48,9 +51,17 @@ std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pi
   for (uint8_t& p : image) p &= 0x0F;
   const int rc = spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG,
                                    SPNG_ENCODE_FINALIZE);
-  if (rc != 0) return std::string("PNG encoding failed: ") + spng_strerror(rc);
-  if (std::fflush(file.get()) != 0) return "cannot write " + path;
-  return {};
+  if (rc != 0) file.Fail(std::string("PNG encoding failed: ") + spng_strerror(rc));
+  return file.Error();
+}
+
+std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
+                            int height) {
+  AtomicFile file;
+  if (std::string error = file.Open(path); !error.empty()) return error;
+  if (std::string error = EncodeIndexedPng(file, pixels, width, height); !error.empty())
+    return error;
+  return file.Commit();
 }
 
 }  // namespace karvellon

@@ -380,8 +380,7 @@ void SdlHost::SavePicture() const {
   if (error.empty()) {
     std::fprintf(stderr, "karvellon: saved the screen as %s\n", path.c_str());
   } else {
-    std::fprintf(stderr, "karvellon: could not save the screen as %s: %s\n", path.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "karvellon: %s\n", error.c_str());
   }
 }
 

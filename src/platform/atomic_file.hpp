@@ -54,7 +54,8 @@ class AtomicFile {
   void Discard();
 
   const std::string& Path() const { return path_; }
-  // Empty when the target is written directly.
+  // Empty when the target is written directly. A library that opens its files by name may
+  // write here; Commit then puts what it wrote in place.
   std::string TemporaryPath() const;
 
  private:
@@ -62,10 +63,10 @@ class AtomicFile {
   void Flush();
   void Release();
 
-  std::string path_;       // where the file ends up
-  std::string target_;     // what is renamed over: path_, or the file a symlink points to
+  std::string path_;    // where the file ends up
+  std::string target_;  // what is renamed over: path_, or the file a symlink points to
   std::unique_ptr<char[]> temporary_;  // stable storage: the signal handler reads it
-  int slot_ = -1;          // its place in the signal handler's list
+  int slot_ = -1;                      // its place in the signal handler's list
   int fd_ = -1;
   bool direct_ = false;
   bool committed_ = false;

@@ -23,8 +23,7 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> SplitEmptyValues(const CLI::App& app, int argc,
-                                          const char* const* argv) {
+std::vector<std::string> SplitEmptyValues(const CLI::App& app, int argc, const char* const* argv) {
   std::vector<std::string> args;
   bool options = true;
   for (int i = 0; i < argc; ++i) {

@@ -77,7 +77,7 @@ refused=(
   "no seconds|2|$p: --max-seconds wants a value (see --help)|--gif old.gif --max-seconds"
   "step 0|2|$p: --key: step:N wants a whole number N of at least 1, got 'step:0' (see --help)|--key step:0=a --gif old.gif"
   "marker 0|2|$p: --shot: marker:N wants a whole number N of at least 1, got 'marker:0' (see --help)|--shot marker:0=old.png"
-  "unknown option|2|$p: The following argument was not expected: --gift (see --help)|--gift"
+  "unknown option|2|$p: unknown option '--gift' (see --help)|--gift old.gif"
 )
 for row in "${refused[@]}"; do
   IFS='|' read -r name status message args <<<"$row"

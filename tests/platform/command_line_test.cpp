@@ -50,6 +50,8 @@ TEST(CommandLine, ABadOptionIsOneLineWithTheProgramsName) {
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
   }
   EXPECT_EQ(Parse({"--text"}).err, "prog: --text wants a value (see --help)\n");
+  EXPECT_EQ(Parse({"x", "--nothing", "--also-not"}).err,
+            "prog: unknown option '--nothing' (see --help)\n");
 }
 
 TEST(CommandLine, NumbersAreCheckedInPlainWords) {

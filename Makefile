@@ -2,8 +2,10 @@
 FUZZ_SECONDS ?= 300
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: setup setup-test setup-web dev release run test bench fuzz fuzz-build web web-test-tools clean
+.PHONY: setup setup-test setup-package setup-web dev release run test bench fuzz fuzz-build \
+	install package web web-test-tools clean
 
 # What building and running need; the tests' tools come on top only for the targets that use them.
 setup:
@@ -11,6 +13,9 @@ setup:
 
 setup-test:
 	@bash scripts/setup.sh run test
+
+setup-package:
+	@bash scripts/setup.sh run package
 
 setup-web:
 	@bash scripts/setup.sh web
@@ -39,6 +44,15 @@ fuzz-build: setup-test
 
 fuzz: fuzz-build
 	bash scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+# The programs, their manual pages, the desktop entry, the icons and the documents under
+# $(DESTDIR)$(PREFIX).
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
+
+# A Debian package in build/release/.
+package: setup-package release
+	cd build/release && cpack -G DEB
 
 # The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).
 web: setup-web

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "Print the version and exit");
   WindowOptions options;
   app.add_flag("--full-screen", options.fullScreen, "Start in full screen");
-  app.add_option("--scale", options.scale, "Window size at start, in multiples of 640 x 480 (1 to 16)")
+  app.add_option("--scale", options.scale,
+                 "Window size at start, in multiples of 640 x 480 (1 to 16)")
       ->type_name("N")
       ->check(WholeNumberFrom(1, 16));
   app.add_flag("--mute", options.mute, "Play no sound");

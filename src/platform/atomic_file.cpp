@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -22,15 +23,22 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 
 // The temporary files not yet renamed into place, for the signal handler. Fixed storage and
-// lock-free slots: the handler may only load pointers and call unlink.
-constexpr int kSlots = 1024;
+// lock-free slots: the handler may only load pointers and call unlink. Room for a shot of every
+// step of a very long run.
+constexpr int kSlots = 1 << 16;
 static_assert(std::atomic<const char*>::is_always_lock_free);
 std::array<std::atomic<const char*>, kSlots> temporaries{};
+std::atomic<int> nextFree{0};  // where the search for a free slot starts
 
 int Register(const char* name) {
-  for (int i = 0; i < kSlots; ++i) {
+  const int start = nextFree.load();
+  for (int n = 0; n < kSlots; ++n) {
+    const int i = (start + n) % kSlots;
     const char* expected = nullptr;
-    if (temporaries[i].compare_exchange_strong(expected, name)) return i;
+    if (temporaries[i].compare_exchange_strong(expected, name)) {
+      nextFree.store((i + 1) % kSlots);
+      return i;
+    }
   }
   return -1;
 }
@@ -134,6 +142,8 @@ std::string AtomicFile::Open(const std::string& path) {
     if (fd_ < 0) return error_ = Reason(path, errno);
     return {};
   }
+  // A file its owner made read-only stays as it is, as it would for a plain write.
+  if (exists && ::access(target_.c_str(), W_OK) != 0) return error_ = Reason(path, errno);
   const Parts parts = Split(target_);
   if (parts.name.empty()) return error_ = Reason(path, EISDIR);
 
@@ -273,8 +283,10 @@ void RemoveTemporaryFilesOnSignals() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndDie;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // SIGPIPE too: an output written straight into a pipe whose reader has gone.
+  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
 }
 
 std::string CheckOutputPath(const std::string& path) {
@@ -283,8 +295,8 @@ std::string CheckOutputPath(const std::string& path) {
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Reason(path, EISDIR);
-    if (!S_ISREG(info.st_mode))
-      return ::access(target.c_str(), W_OK) == 0 ? std::string() : Reason(path, errno);
+    if (::access(target.c_str(), W_OK) != 0) return Reason(path, errno);
+    if (!S_ISREG(info.st_mode)) return {};
   }
   const Parts parts = Split(target);
   if (parts.name.empty()) return Reason(path, EISDIR);
@@ -307,9 +319,9 @@ FileIdentity Identify(const std::string& path) {
   FileIdentity id;
   const Parts parts = Split(path);
   std::array<char, PATH_MAX> folder{};
-  id.name = (::realpath(parts.folder.c_str(), folder.data()) != nullptr ? folder.data()
-                                                                         : parts.folder) +
-            "/" + parts.name;
+  id.name =
+      (::realpath(parts.folder.c_str(), folder.data()) != nullptr ? folder.data() : parts.folder) +
+      "/" + parts.name;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     id.exists = true;
@@ -322,18 +334,22 @@ FileIdentity Identify(const std::string& path) {
 }  // namespace
 
 std::string SameFileError(std::span<const NamedOutput> outputs) {
-  std::vector<FileIdentity> ids;
-  ids.reserve(outputs.size());
-  for (const NamedOutput& output : outputs) ids.push_back(Identify(output.path));
-  for (size_t i = 0; i < ids.size(); ++i)
-    for (size_t j = 0; j < i; ++j) {
-      const bool same = ids[i].name == ids[j].name ||
-                        (ids[i].exists && ids[j].exists && ids[i].device == ids[j].device &&
-                         ids[i].inode == ids[j].inode);
-      if (same)
-        return outputs[i].option + outputs[i].path + " names the same file as " +
-               outputs[j].option + outputs[j].path;
+  std::map<std::string, size_t> byName;
+  std::map<std::pair<dev_t, ino_t>, size_t> byInode;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const FileIdentity id = Identify(outputs[i].path);
+    auto [named, newName] = byName.emplace(id.name, i);
+    size_t earlier = named->second;
+    bool same = !newName;
+    if (!same && id.exists) {
+      auto [inode, newInode] = byInode.emplace(std::pair(id.device, id.inode), i);
+      same = !newInode;
+      earlier = inode->second;
     }
+    if (same)
+      return outputs[i].option + outputs[i].path + " names the same file as " +
+             outputs[earlier].option + outputs[earlier].path;
+  }
   return {};
 }
 

@@ -23,8 +23,7 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> SplitEmptyValues(const CLI::App& app, int argc,
-                                          const char* const* argv) {
+std::vector<std::string> SplitEmptyValues(const CLI::App& app, int argc, const char* const* argv) {
   std::vector<std::string> args;
   bool options = true;
   for (int i = 0; i < argc; ++i) {
@@ -50,6 +49,13 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
   for (std::string& arg : args) pointers.push_back(arg.data());
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::ExtrasError&) {
+    // The library lists every leftover argument, last first; the first one is what went wrong.
+    const std::vector<std::string> extras = app.remaining();
+    if (extras.empty()) return BadOption(app, "unexpected arguments");
+    const std::string& first = extras.front();
+    return BadOption(app, (first.starts_with("-") ? "unknown option " : "unexpected argument ") +
+                              Quoted(first));
   } catch (const CLI::ParseError& error) {
     // --help (and --version) end the program here, successfully.
     if (error.get_exit_code() == 0) return app.exit(error);

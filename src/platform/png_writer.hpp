@@ -1,4 +1,5 @@
-// Writes the 640 x 480 picture as an 8-bit indexed PNG with the 16-colour palette.
+// Writes the 640 x 480 picture as an 8-bit indexed PNG with the 16-colour palette, and other
+// pictures (icons) as 8-bit RGBA PNGs.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,9 @@ std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pi
 // that renames its outputs into place together. Returns the file's error, if any.
 std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, int width,
                              int height);
+
+// `rgba`: width * height pixels of 4 bytes. Whole or not at all, returning as WriteIndexedPng.
+std::string WriteRgbaPng(const std::string& path, std::span<const uint8_t> rgba, int width,
+                         int height);
 
 }  // namespace karvellon

@@ -104,6 +104,16 @@ TEST_F(AtomicFileTest, PermissionsAreThoseOfAPlainCreate) {
   EXPECT_EQ(fs::status(At("kept")).permissions(), fs::perms(0604));
 }
 
+TEST_F(AtomicFileTest, AReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Put(At("locked"), "old");
+  fs::permissions(At("locked"), fs::perms(0444));
+  AtomicFile file;
+  EXPECT_EQ(file.Open(At("locked")), At("locked") + ": Permission denied");
+  EXPECT_EQ(CheckOutputPath(At("locked")), At("locked") + ": Permission denied");
+  EXPECT_EQ(Read(At("locked")), "old");
+}
+
 TEST_F(AtomicFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink) {
   Put(At("real"), "old");
   fs::create_symlink(At("real"), At("link"));
@@ -198,7 +208,7 @@ TEST_F(AtomicFileTest, ASignalRemovesTheTemporaryFilesAndEndsTheProcessAsItWould
       c.Open(At("c"));
       a.Write("new a");
       b.Write("new b");
-      a.Close();  // closed, not yet committed: still removed
+      a.Close();   // closed, not yet committed: still removed
       c.Commit();  // committed before the signal: stays
       ::raise(signal);
       ::_exit(9);  // not reached

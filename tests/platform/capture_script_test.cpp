@@ -69,7 +69,8 @@ TEST(CaptureScript, MessagesSayWhatIsAllowed) {
       {true, "board", "--key wants WHEN=KEY, got 'board'"},
       {false, "marker:0=m.png",
        "--shot: marker:N wants a whole number N of at least 1, got 'marker:0'"},
-      {false, "start=s.png", "--shot: WHEN is board, marker:N, step:N, closing or exit, got 'start'"},
+      {false, "start=s.png",
+       "--shot: WHEN is board, marker:N, step:N, closing or exit, got 'start'"},
       {false, "exit=", "--shot wants WHEN=FILE.png, got 'exit='"},
   };
   for (const auto& c : cases) {

@@ -42,14 +42,16 @@ TEST(CommandLine, AnEmptyValueAfterAnEqualsSignIsAValue) {
 }
 
 TEST(CommandLine, ABadOptionIsOneLineWithTheProgramsName) {
-  for (const auto& args : std::vector<std::vector<const char*>>{
-           {"--nothing"}, {"--text"}, {"--mute=maybe"}}) {
+  for (const auto& args :
+       std::vector<std::vector<const char*>>{{"--nothing"}, {"--text"}, {"--mute=maybe"}}) {
     const Parsed p = Parse(args);
     EXPECT_EQ(p.status, kStatusBadOptions) << args[0];
     EXPECT_TRUE(p.err.starts_with("prog: ")) << p.err;
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
   }
   EXPECT_EQ(Parse({"--text"}).err, "prog: --text wants a value (see --help)\n");
+  EXPECT_EQ(Parse({"x", "--nothing", "--also-not"}).err,
+            "prog: unknown option '--nothing' (see --help)\n");
 }
 
 TEST(CommandLine, NumbersAreCheckedInPlainWords) {
@@ -74,8 +76,9 @@ TEST(CommandLine, NumbersAreCheckedInPlainWords) {
       {scale, "16", ""},
       {scale, "17", "must be a whole number from 1 to 16, not '17'"},
       {scale, "2.5", "must be a whole number from 1 to 16, not '2.5'"},
-      {scale, "99999999999999999999", "must be a whole number from 1 to 16, not "
-                                      "'99999999999999999999'"},
+      {scale, "99999999999999999999",
+       "must be a whole number from 1 to 16, not "
+       "'99999999999999999999'"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;

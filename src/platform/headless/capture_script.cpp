@@ -33,20 +33,26 @@ std::string BadMoment(std::string_view option, std::string_view when, std::strin
     if (when.starts_with(prefix))
       return std::string(option) + ": " + std::string(prefix) +
              "N wants a whole number N of at least 1, got '" + std::string(when) + "'";
-  return std::string(option) + ": WHEN is " + std::string(allowed) + ", got '" +
-         std::string(when) + "'";
+  return std::string(option) + ": WHEN is " + std::string(allowed) + ", got '" + std::string(when) +
+         "'";
 }
 
 }  // namespace
 
 std::string MomentName(const Moment& moment) {
   switch (moment.kind) {
-    case Moment::Kind::Start: return "start";
-    case Moment::Kind::Board: return "board";
-    case Moment::Kind::Marker: return "marker:" + std::to_string(moment.step);
-    case Moment::Kind::Step: return "step:" + std::to_string(moment.step);
-    case Moment::Kind::Closing: return "closing";
-    case Moment::Kind::Exit: return "exit";
+    case Moment::Kind::Start:
+      return "start";
+    case Moment::Kind::Board:
+      return "board";
+    case Moment::Kind::Marker:
+      return "marker:" + std::to_string(moment.step);
+    case Moment::Kind::Step:
+      return "step:" + std::to_string(moment.step);
+    case Moment::Kind::Closing:
+      return "closing";
+    case Moment::Kind::Exit:
+      return "exit";
   }
   return {};
 }
@@ -71,8 +77,9 @@ std::optional<std::string> AddKeyOption(CaptureScript& script, std::string_view 
   const std::optional<Split> split = SplitOption(option);
   if (!split) return "--key wants WHEN=KEY, got '" + std::string(option) + "'";
   const std::optional<Moment> when = ParseMoment(split->when);
-  const bool allowed = when && (when->kind == Moment::Kind::Start ||
-                                when->kind == Moment::Kind::Board || when->kind == Moment::Kind::Step);
+  const bool allowed =
+      when && (when->kind == Moment::Kind::Start || when->kind == Moment::Kind::Board ||
+               when->kind == Moment::Kind::Step);
   if (!allowed) {
     if (!when && split->when.starts_with("step:"))
       return BadMoment("--key", split->when, "start, board or step:N");

@@ -62,8 +62,8 @@ sf_count_t WriteBytes(const void* data, sf_count_t count, void* user) {
   const int fd = file.Descriptor();
   sf_count_t done = 0;
   while (done < count && file.Error().empty()) {
-    const ssize_t wrote = ::write(fd, static_cast<const char*>(data) + done,
-                                  static_cast<size_t>(count - done));
+    const ssize_t wrote =
+        ::write(fd, static_cast<const char*>(data) + done, static_cast<size_t>(count - done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0) file.Fail(errno);
     if (wrote <= 0) break;

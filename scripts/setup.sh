@@ -26,7 +26,7 @@ web_packages=(
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick libx11-dev sox
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox
   desktop-file-utils mandoc
   chromium nodejs
   "${package_packages[@]}"

@@ -63,8 +63,9 @@ void WebHost::RestoreDisplay() {
 Nanos WebHost::Sync(Nanos now) {
   const Nanos wall = WallNow();
   const Nanos wait = pacer_.Pace(now, wall);
-  if (wait > 0 || wall - lastPause_ >= kLongestStretch) {
-    // Ahead of the page's clock, or busy too long: show what there is and let the page run.
+  if (wait >= kShortestPause || wall - lastPause_ >= kLongestStretch) {
+    // Well ahead of the page's clock, or busy too long: show what there is and let the page
+    // run. Shorter leads are let grow first: every pause costs a trip through the browser.
     Present(false);
     emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
     lastPause_ = WallNow();

@@ -3,8 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
-
 #include "platform/trace_lines.hpp"
 #include "platform/web/page_calls.hpp"
 
@@ -21,7 +19,7 @@ double Millis(Nanos wall) {
 }
 
 EM_BOOL OnKeyDown(int /*type*/, const EmscriptenKeyboardEvent* event, void* host) {
-  const DomKeyEvent key{event->key,     event->code,    event->shiftKey != 0,
+  const DomKeyEvent key{event->key,          event->code,        event->shiftKey != 0,
                         event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0,
                         event->repeat != 0};
   return static_cast<WebHost*>(host)->OnPageKey(key) ? EM_TRUE : EM_FALSE;

@@ -49,6 +49,13 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
   for (std::string& arg : args) pointers.push_back(arg.data());
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::ExtrasError&) {
+    // The library lists every leftover argument, last first; the first one is what went wrong.
+    const std::vector<std::string> extras = app.remaining();
+    if (extras.empty()) return BadOption(app, "unexpected arguments");
+    const std::string& first = extras.front();
+    return BadOption(app, (first.starts_with("-") ? "unknown option " : "unexpected argument ") +
+                              Quoted(first));
   } catch (const CLI::ParseError& error) {
     // --help (and --version) end the program here, successfully.
     if (error.get_exit_code() == 0) return app.exit(error);
@@ -77,7 +84,8 @@ CLI::Validator PositiveSeconds() {
       [](std::string& text) -> std::string {
         double value = 0;
         const char* end = text.data() + text.size();
-        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        const char* begin = text.starts_with('+') ? text.data() + 1 : text.data();
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
         if (ec != std::errc() || ptr != end || !std::isfinite(value) || value <= 0)
           return "must be a positive number of seconds, not " + Quoted(text);
         return {};

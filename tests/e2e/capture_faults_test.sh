@@ -77,7 +77,7 @@ refused=(
   "no seconds|2|$p: --max-seconds wants a value (see --help)|--gif old.gif --max-seconds"
   "step 0|2|$p: --key: step:N wants a whole number N of at least 1, got 'step:0' (see --help)|--key step:0=a --gif old.gif"
   "marker 0|2|$p: --shot: marker:N wants a whole number N of at least 1, got 'marker:0' (see --help)|--shot marker:0=old.png"
-  "unknown option|2|$p: The following argument was not expected: --gift (see --help)|--gift"
+  "unknown option|2|$p: unknown option '--gift' (see --help)|--gift old.gif"
 )
 for row in "${refused[@]}"; do
   IFS='|' read -r name status message args <<<"$row"
@@ -179,6 +179,15 @@ for signal in TERM INT; do
   check_old "$signal"
   check_no_temporaries "$signal"
 done
+
+# A trace written into a pipe whose reader goes: the recorder ends as SIGPIPE ends it, and the
+# files it had not finished are removed.
+reset_old
+"$capture" --key step:3000=q --trace /dev/stdout --gif old.gif 2>stderr | head -c 10 >/dev/null
+status=${PIPESTATUS[0]}
+[[ $status -eq 141 ]] || fail "closed pipe: status $status ($(cat stderr))"
+check_old "closed pipe"
+check_no_temporaries "closed pipe"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "capture faults: ok"

@@ -50,6 +50,8 @@ TEST(CommandLine, ABadOptionIsOneLineWithTheProgramsName) {
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
   }
   EXPECT_EQ(Parse({"--text"}).err, "prog: --text wants a value (see --help)\n");
+  EXPECT_EQ(Parse({"x", "--nothing", "--also-not"}).err,
+            "prog: unknown option '--nothing' (see --help)\n");
 }
 
 TEST(CommandLine, NumbersAreCheckedInPlainWords) {
@@ -63,6 +65,8 @@ TEST(CommandLine, NumbersAreCheckedInPlainWords) {
       {seconds, "1", ""},
       {seconds, "0.001", ""},
       {seconds, "1e3", ""},
+      {seconds, "+2", ""},
+      {seconds, "+-2", "must be a positive number of seconds, not '+-2'"},
       {seconds, "0", "must be a positive number of seconds, not '0'"},
       {seconds, "-2", "must be a positive number of seconds, not '-2'"},
       {seconds, "nan", "must be a positive number of seconds, not 'nan'"},

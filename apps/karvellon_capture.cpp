@@ -36,6 +36,17 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--wav", script.wavPath, "the speaker as 16-bit mono PCM at 44,100 Hz")
       ->type_name("FILE");
+  app.add_option("--video", script.videoPath,
+                 "the run as a video with its sound: .mp4 (H.264, AAC), .webm (VP9, Opus), .mkv "
+                 "(H.264, AAC)")
+      ->type_name("FILE");
+  app.add_option("--video-scale", script.video.scale,
+                 "each screen pixel as N x N pixels of the video (default 2)")
+      ->type_name("N")
+      ->check(CLI::Range(kMinVideoScale, kMaxVideoScale));
+  app.add_option("--video-fps", script.video.fps, "video frames a second (default 30)")
+      ->type_name("F")
+      ->check(CLI::Range(kMinVideoFps, kMaxVideoFps));
   app.add_option("--trace", script.tracePath, "JSON Lines, one event a line")->type_name("FILE");
   app.add_option("--max-seconds", maxSeconds, "give up after S seconds of virtual time (status 3)")
       ->type_name("S")
@@ -48,6 +59,15 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return kBadOptions;
+  }
+  if (!script.videoPath.empty()) {
+    const std::optional<VideoContainer> container = VideoContainerFor(script.videoPath);
+    if (!container) {
+      std::fprintf(stderr, "karvellon-capture: --video: FILE ends in .mp4, .webm or .mkv, got '%s'\n",
+                   script.videoPath.c_str());
+      return kBadOptions;
+    }
+    script.video.container = *container;
   }
   for (const std::string& key : keys) {
     if (auto error = AddKeyOption(script, key)) {

@@ -1,7 +1,13 @@
 #include "platform/headless/headless_host.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
+#include <utility>
 
 #include "platform/headless/wav_writer.hpp"
 #include "platform/png_writer.hpp"
@@ -56,9 +62,58 @@ HeadlessHost::HeadlessHost(CaptureScript script)
       errors_.push_back(error);
     }
   }
+  if (!script_.videoPath.empty()) OpenVideo();
 }
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() {
+  if (videoFd_ >= 0) ::close(videoFd_);
+}
+
+void HeadlessHost::OpenVideo() {
+  const std::string& path = script_.videoPath;
+  videoFd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (videoFd_ < 0) {
+    errors_.push_back("cannot open " + path + " for writing: " + std::strerror(errno));
+    return;
+  }
+  const std::string error = video_.Open(videoFd_, path, script_.video);
+  if (!error.empty()) {
+    VideoFailed(error);
+    return;
+  }
+  videoOpen_ = true;
+}
+
+void HeadlessHost::VideoFailed(const std::string& error) {
+  errors_.push_back(script_.videoPath + ": " + error);
+  videoOpen_ = false;
+}
+
+Nanos HeadlessHost::VideoFrameTime(int64_t frame) const {
+  // The first nanosecond of the frame; the frame rate divides a second unevenly.
+  const int64_t fps = script_.video.fps;
+  return (frame * kNanosPerSecond + fps - 1) / fps;
+}
+
+void HeadlessHost::RecordVideo(Nanos now) {
+  if (!videoOpen_) return;
+  // The sound up to now is settled: a tone queued or a silence from here on starts now or later.
+  videoSound_.RenderUntil(now, [this](std::span<const int16_t> samples) {
+    if (!videoOpen_) return;
+    if (const std::string error = video_.AddSound(samples); !error.empty()) VideoFailed(error);
+  });
+  // Each frame shows the screen as the first look at or after its start found it. A frame
+  // that began before the last look, with no look of its own, keeps the picture before.
+  const std::span<const uint8_t> picture = restored_ ? std::span<const uint8_t>(exitPicture_)
+                                                     : pixels_;
+  if (picture.size() != static_cast<size_t>(kScreenPixels)) return;
+  while (videoOpen_ && VideoFrameTime(videoFrames_) <= now) {
+    const bool current = videoFrames_ == 0 || VideoFrameTime(videoFrames_ + 1) > now;
+    const std::string error = current ? video_.AddFrame(picture) : video_.RepeatFrame();
+    ++videoFrames_;
+    if (!error.empty()) VideoFailed(error);
+  }
+}
 
 void HeadlessHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {
   pixels_ = pixels;
@@ -74,6 +129,7 @@ void HeadlessHost::OpenDisplay() {
 
 void HeadlessHost::RestoreDisplay() {
   if (restored_) return;
+  RecordVideo(lastTime_);
   restored_ = true;
   exitPicture_.assign(pixels_.begin(), pixels_.end());
   if (displayOpen_) RecordFrames(lastTime_);
@@ -84,7 +140,12 @@ Nanos HeadlessHost::Sync(Nanos now) {
   lastTime_ = now;
   if (now > script_.limit) throw CaptureLimitReached{};
   if (displayOpen_ && gifOpen_ && now >= nextFrame_) RecordFrames(now);
-  const Nanos next = displayOpen_ && gifOpen_ ? nextFrame_ : now + kFrameInterval;
+  Nanos next = displayOpen_ && gifOpen_ ? nextFrame_ : now + kFrameInterval;
+  if (videoOpen_) {
+    RecordVideo(now);
+    next = std::min(next, VideoFrameTime(videoFrames_));
+  }
+  if (progress_) progress_(now);
   return std::min(next, script_.limit + 1);
 }
 
@@ -124,6 +185,7 @@ void HeadlessHost::KeyWanted(Nanos now) {
 void HeadlessHost::PlayTone(const Tone& tone) {
   lastTime_ = tone.queuedAt;
   if (!script_.wavPath.empty()) tones_.push_back(tone);
+  if (videoOpen_) videoSound_.Add(tone);
   char fields[96];
   std::snprintf(fields, sizeof fields, "\"event\":\"tone\",\"hz\":%d,\"ticks\":%g", tone.hz,
                 tone.ticks);
@@ -133,6 +195,7 @@ void HeadlessHost::PlayTone(const Tone& tone) {
 void HeadlessHost::Silence(Nanos at) {
   std::erase_if(tones_, [at](const Tone& tone) { return tone.start >= at; });
   for (Tone& tone : tones_) tone.end = std::min(tone.end, at);
+  videoSound_.Silence(at);
 }
 
 void HeadlessHost::OnStage(Nanos t, std::string_view name) {
@@ -176,6 +239,7 @@ void HeadlessHost::OnExit(Nanos t, int status) {
 
 void HeadlessHost::Reached(Nanos t, Moment moment) {
   if (gifOpen_ && displayOpen_) RecordFrames(t);
+  RecordVideo(t);
   SaveShots(moment, pixels_);
   TypeKeysAt(moment);
 }
@@ -210,6 +274,18 @@ std::vector<std::string> HeadlessHost::Finish() {
     if (!error.empty()) errors_.push_back(error);
     gifOpen_ = false;
   }
+  if (videoOpen_) {
+    // As long as the run: frames up to the one the end falls in, the sound to the end itself.
+    const Nanos end = std::max<Nanos>(lastTime_, 1);
+    RecordVideo(end);
+    if (videoOpen_) {
+      const std::string error = video_.Close();
+      if (!error.empty()) VideoFailed(error);
+    }
+    videoOpen_ = false;
+  }
+  if (videoFd_ >= 0 && ::close(std::exchange(videoFd_, -1)) != 0 && errors_.empty())
+    errors_.push_back(script_.videoPath + ": " + std::strerror(errno));
   if (!script_.wavPath.empty()) {
     const std::string error = WriteToneWav(script_.wavPath, tones_, lastTime_);
     if (!error.empty()) errors_.push_back(error);

@@ -1,14 +1,17 @@
 // The headless host: virtual time only, never sleeps. Types scripted keys at program moments,
-// saves pictures, and records the run as a GIF, a WAV and a JSON Lines trace.
+// saves pictures, and records the run as a GIF, a WAV, a video and a JSON Lines trace.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gif_writer.hpp"
 #include "platform/headless/capture_script.hpp"
+#include "platform/headless/tone_samples.hpp"
+#include "platform/headless/video_writer.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
@@ -36,6 +39,9 @@ class HeadlessHost final : public Host {
   void OnFailure(Nanos t, std::string_view message) override;
   void OnExit(Nanos t, int status) override;
 
+  // Called as virtual time goes on (at every frame of the recordings), for a progress line.
+  void OnProgress(std::function<void(Nanos)> progress) { progress_ = std::move(progress); }
+
   // After the run, however it ended: the exit shots and the recordings. Returns the errors.
   std::vector<std::string> Finish();
 
@@ -49,6 +55,10 @@ class HeadlessHost final : public Host {
   void Trace(Nanos t, const std::string& fields);
   void RecordFrames(Nanos now);
   void FlushFrame(Nanos until);
+  void OpenVideo();
+  void RecordVideo(Nanos now);
+  Nanos VideoFrameTime(int64_t frame) const;
+  void VideoFailed(const std::string& error);
 
   CaptureScript script_;
   std::span<const uint8_t> pixels_;
@@ -66,6 +76,14 @@ class HeadlessHost final : public Host {
   std::vector<uint8_t> pendingFrame_;  // the frame on screen since pendingSince_, not yet written
   Nanos pendingSince_ = 0;
   Nanos nextFrame_ = 0;
+
+  VideoWriter video_;
+  bool videoOpen_ = false;
+  int videoFd_ = -1;
+  ToneTrack videoSound_;
+  int64_t videoFrames_ = 0;  // frames written: the next one starts at VideoFrameTime(videoFrames_)
+
+  std::function<void(Nanos)> progress_;
 };
 
 }  // namespace karvellon

@@ -4,11 +4,12 @@
 #include <span>
 #include <string>
 
+#include "platform/headless/tone_samples.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
 
-inline constexpr int kWavSampleRate = 44100;
+inline constexpr int kWavSampleRate = kToneSampleRate;
 
 // The tones as the speaker played them (silences already applied), from time 0 to `end`.
 // Returns an empty string on success, else what went wrong.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "display/machine.hpp"
+#include "platform/command_line.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
@@ -24,17 +25,18 @@ int main(int argc, char** argv) {
   using namespace karvellon;
   CLI::App app{
       "KARVELLON: the title screen in a window. Any key ends the show, Alt+Enter toggles full "
-      "screen, Print Screen saves the picture, Ctrl+Break stops at once."};
+      "screen, Print Screen saves the picture, Ctrl+Break stops at once.\n"
+      "Exit status: the program's own (0), 1 no window could be opened, 2 bad options.",
+      "karvellon"};
+  app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "Print the version and exit");
   WindowOptions options;
   app.add_flag("--full-screen", options.fullScreen, "Start in full screen");
-  app.add_option("--scale", options.scale, "Window size at start, in multiples of 640 x 480")
-      ->check(CLI::Range(1, 16));
+  app.add_option("--scale", options.scale,
+                 "Window size at start, in multiples of 640 x 480 (1 to 16)")
+      ->type_name("N")
+      ->check(WholeNumberFrom(1, 16));
   app.add_flag("--mute", options.mute, "Play no sound");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 2;
-  }
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
 
   std::string why;
   std::unique_ptr<SdlHost> host = SdlHost::Start(options, why);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Control + Break in the window during the tour: "*Break*" and the prompt on screen as the
-# capture tool shows them, then any key ends the program with status 0.
+# capture tool shows them, then a key (after the short delay that drops keys) ends the program
+# with status 0.
 source "$(dirname "$0")/window_lib.sh"
 
 # The two console lines, wherever the tour was: row 9 "*Break*", row 10 the prompt.
@@ -31,7 +32,8 @@ message_shown() {
 wait_until "$patience" message_shown || fail "no *Break* and prompt on screen"
 running || fail "ended before a key was typed"
 
-type_keys space
-wait_for_exit "$patience" || fail "still running after the key"
+# The program drops keys for a short delay after the prompt; a key typed until it ends is
+# sure to fall after that delay, on a machine of any speed.
+type_until_exit space || fail "still running after a key was typed for ${patience} s"
 ((status == 0)) || fail "exit status $status"
 echo "PASS"

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/png_writer.hpp"
+#include "platform/sdl/display_probe.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 
@@ -125,14 +126,15 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    const std::string sdlError = SDL_GetError();
+    why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);
     return nullptr;
   }
   auto host = std::make_unique<SdlHost>(Token{}, options);
   host->sdlUp_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (ShowsNothing(driver) && unset("SDL_VIDEODRIVER"))) {
-    why = "no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), {});
     return nullptr;
   }
   if (!options.mute) {
@@ -378,8 +380,7 @@ void SdlHost::SavePicture() const {
   if (error.empty()) {
     std::fprintf(stderr, "karvellon: saved the screen as %s\n", path.c_str());
   } else {
-    std::fprintf(stderr, "karvellon: could not save the screen as %s: %s\n", path.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "karvellon: %s\n", error.c_str());
   }
 }
 

@@ -10,7 +10,7 @@
 #include "platform/host.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/sdl/pacer.hpp"
+#include "platform/pacer.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/sdl/pacer.hpp"
+#include "platform/pacer.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/square_wave.hpp"

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 #include "display/machine.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
+#include "platform/headless/progress_line.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 
@@ -56,8 +60,10 @@ int main(int argc, char** argv) {
   app.add_option("--video-fps", script.video.fps, "video frames a second, 25 to 60 (default 30)")
       ->type_name("F")
       ->check(CLI::Range(kMinVideoFps, kMaxVideoFps));
-  app.add_option("--max-seconds", maxSeconds, "give up after S seconds of virtual time (status 3)")
-      ->type_name("S")
+  CLI::Option* maxSecondsOption =
+      app.add_option("--max-seconds", maxSeconds,
+                     "give up after S seconds of virtual time (status 3)");
+  maxSecondsOption->type_name("S")
       ->check(PositiveSeconds());
 
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
@@ -91,12 +97,19 @@ int main(int argc, char** argv) {
   }
   // 9e9 s is centuries, and still fits the clock's nanoseconds.
   script.limit = static_cast<Nanos>(std::min(maxSeconds, 9.0e9) * 1e9);
+  const Nanos limit = script.limit;
 
   RemoveTemporaryFilesOnSignals();
   HeadlessHost host(std::move(script));
   if (!host.Errors().empty()) {
     for (const std::string& error : host.Errors()) Complain(app, error);
     return kStatusOutputFailed;
+  }
+  // Long recordings (a video of many laps) take a while; a terminal is told how far they got.
+  std::optional<ProgressLine> progress;
+  if (::isatty(STDERR_FILENO) == 1) {
+    progress.emplace(stderr, app.get_name(), maxSecondsOption->count() > 0 ? limit : 0);
+    host.OnProgress([&progress](Nanos now) { progress->Update(now); });
   }
   int status = 0;
   auto machine = std::make_unique<Machine>(host);
@@ -106,6 +119,7 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& exit) {
     status = exit.status;
   } catch (const CaptureLimitReached&) {
+    if (progress) progress->Clear();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", maxSeconds);
     Complain(app, std::string("gave up after ") + seconds + " s of virtual time");
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
   }
   // The host still reads the machine's picture here.
   const std::vector<std::string> errors = host.Finish(status);
+  if (progress) progress->Clear();
   for (const std::string& error : errors) Complain(app, error);
   return errors.empty() ? status : kStatusOutputFailed;
 }

@@ -26,21 +26,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Finished {
   int status = -1;
   long peakKilobytes = 0;
 };
 
-// Runs the recorder with `args`; its status and its peak resident memory.
-Run Capture(const std::vector<std::string>& args) {
+// Runs the recorder with `args`; its status and its peak resident memory. `environment`
+// entries are added to the test's own.
+Finished Capture(const std::vector<std::string>& args,
+            const std::vector<std::string>& environment = {}) {
   std::vector<std::string> all = {std::string(KARVELLON_BIN_DIR) + "/karvellon-capture"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  Run run;
+  std::vector<std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+  variables.insert(variables.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  Finished run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
     ADD_FAILURE() << "cannot start " << argv[0];
     return run;
   }
@@ -159,6 +167,26 @@ TEST_P(CaptureVideo, TheShowWithItsPictureAndTonesOnTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, CaptureVideo, ::testing::Values("mp4", "webm"));
+
+// A long recording holds no more than a short one: frames and sound go out as they come. The
+// long run is 2,000 tour steps (seven minutes of video), at the smallest picture and frame rate
+// to keep its cost down; anything kept per frame or per tone would show by megabytes.
+TEST_F(CaptureVideo, MemoryDoesNotGrowWithTheRecordingsLength) {
+  // The sanitizer's quarantine keeps freed memory back, up to 256 MB: it would look like growth.
+  const std::vector<std::string> environment = {
+      "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0"};
+  const auto record = [&](int steps) {
+    const Finished run = Capture({"--key", "step:" + std::to_string(steps) + "=Space", "--video",
+                             dir_ / "long.mkv", "--video-scale", "1", "--video-fps", "25"},
+                            environment);
+    EXPECT_EQ(run.status, 0) << steps << " steps";
+    return run.peakKilobytes;
+  };
+  const long shortRun = record(24);
+  const long longRun = record(2000);
+  std::printf("peak memory: 24 steps %ld kB, 2,000 steps %ld kB\n", shortRun, longRun);
+  EXPECT_LT(longRun - shortRun, 4 * 1024);
+}
 
 }  // namespace
 }  // namespace karvellon

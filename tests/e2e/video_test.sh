@@ -6,13 +6,16 @@ bin=${1:?usage: video_test.sh BIN_DIR}
 source "$(dirname "$0")/check_lib.sh"
 need ffprobe script
 export ASAN_OPTIONS=detect_leaks=0
-capture=$bin/karvellon-capture
+capture=$(cd "$bin" && pwd)/karvellon-capture
 
 probe() {  # FILE ENTRIES: one value a line, streams in order
   ffprobe -v error -show_entries "$2" -of default=noprint_wrappers=1:nokey=1 "$1"
 }
 
-"$capture" --video "$work/show.mp4" --trace "$work/t.jsonl" || fail "mp4 run: status $?"
+# A colon in the name is no protocol: the MP4 is read back from this very file to move its index.
+cd "$work" || exit 1
+"$capture" --video "a:show.mp4" --trace "$work/t.jsonl" || fail "mp4 run: status $?"
+mv "a:show.mp4" show.mp4
 last=$(tail -n 1 "$work/t.jsonl" | sed 's/^{"t":\([0-9]*\),.*/\1/')
 for container in mp4 webm; do
   file=$work/show.$container
@@ -37,7 +40,9 @@ for container in mp4 webm; do
     fail "$container: lasts $duration s, the run ${last} us"
 done
 
-# Faststart: the index (moov) comes before the pictures and sounds (mdat).
+# Faststart: the index (moov) comes before the pictures and sounds (mdat), and no temporary
+# file is left beside it.
+[[ -z $(ls -A "$work" | grep '\.tmp$') ]] || fail "temporary files left: $(ls -A "$work")"
 order=$(ffprobe -v trace "$work/show.mp4" 2>&1 | grep -o "type:'\(moov\|mdat\)'" | head -n 2 | tr '\n' ' ')
 [[ $order == "type:'moov' type:'mdat' " ]] || fail "mp4 atoms in order: $order"
 

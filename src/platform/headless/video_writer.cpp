@@ -397,8 +397,10 @@ std::string VideoWriter::Open(int fd, const std::string& url, const VideoSetting
   if (const int code = avformat_alloc_output_context2(&s.format, nullptr, codecs.format, nullptr);
       code < 0)
     return s.Fail("cannot start the video file", code);
+  // Read back as a local file whatever the name looks like ("a:b.mp4" is no protocol here).
   av_freep(&s.format->url);
-  s.format->url = av_strdup(url.c_str());
+  s.format->url = av_strdup(("file:" + url).c_str());
+  s.format->protocol_whitelist = av_strdup("file");
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   if (buffer == nullptr) return s.Fail("out of memory", AVERROR(ENOMEM));
   s.io = avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, &State::Write, &State::Seek);

@@ -44,3 +44,4 @@ function(karvellon_web_page target source name)
 endfunction()
 
 karvellon_web_page(karvellon-web apps/karvellon_web.cpp karvellon)
+include(cmake/draw_web.cmake)

@@ -20,14 +20,14 @@ package_packages=(
 
 # The web pages: Emscripten and the C++ build tools.
 web_packages=(
-  emscripten cmake ninja-build
+  emscripten cmake ninja-build python3
 )
 
 # The tests, the fuzz run and the benchmarks (the package checks among them).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick libx11-dev sox ffmpeg
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox ffmpeg
   desktop-file-utils mandoc
   chromium nodejs
   "${package_packages[@]}"

@@ -1,9 +1,9 @@
 // Output files written whole or not at all: the bytes go to a temporary file beside the target,
 // which replaces the target only once every write, the sync and the close have succeeded. A
-// failure, or SIGINT/SIGTERM/SIGHUP while RemoveTemporaryFilesOnSignals is in force, removes the
-// temporary file and leaves an older file of the target's name as it was. A target that exists
-// and is not a plain file (a terminal, /dev/null, a pipe) is written directly: nothing can be
-// renamed over it. Also the checks run on output names before a program starts its work.
+// failure, or a signal that ends the process while RemoveTemporaryFilesOnSignals is in force,
+// removes the temporary file and leaves an older file of the target's name as it was. A target that
+// exists and is not a plain file (a terminal, /dev/null, a pipe) is written directly: nothing can
+// be renamed over it. Also the checks run on output names before a program starts its work.
 #pragma once
 
 #include <cstdint>
@@ -74,8 +74,8 @@ class AtomicFile {
   std::string error_;
 };
 
-// Installs handlers for SIGINT, SIGTERM and SIGHUP that remove every temporary file not yet
-// renamed into place, then end the process as the signal would have.
+// Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE that remove every temporary file not
+// yet renamed into place, then end the process as the signal would have.
 void RemoveTemporaryFilesOnSignals();
 
 // Preflight: why `path` cannot be an output ("PATH: reason": its folder is missing, not a

@@ -84,7 +84,8 @@ CLI::Validator PositiveSeconds() {
       [](std::string& text) -> std::string {
         double value = 0;
         const char* end = text.data() + text.size();
-        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        const char* begin = text.starts_with('+') ? text.data() + 1 : text.data();
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
         if (ec != std::errc() || ptr != end || !std::isfinite(value) || value <= 0)
           return "must be a positive number of seconds, not " + Quoted(text);
         return {};

@@ -180,5 +180,14 @@ for signal in TERM INT; do
   check_no_temporaries "$signal"
 done
 
+# A trace written into a pipe whose reader goes: the recorder ends as SIGPIPE ends it, and the
+# files it had not finished are removed.
+reset_old
+"$capture" --key step:3000=q --trace /dev/stdout --gif old.gif 2>stderr | head -c 10 >/dev/null
+status=${PIPESTATUS[0]}
+[[ $status -eq 141 ]] || fail "closed pipe: status $status ($(cat stderr))"
+check_old "closed pipe"
+check_no_temporaries "closed pipe"
+
 [[ $failures -eq 0 ]] || exit 1
 echo "capture faults: ok"

@@ -65,6 +65,8 @@ TEST(CommandLine, NumbersAreCheckedInPlainWords) {
       {seconds, "1", ""},
       {seconds, "0.001", ""},
       {seconds, "1e3", ""},
+      {seconds, "+2", ""},
+      {seconds, "+-2", "must be a positive number of seconds, not '+-2'"},
       {seconds, "0", "must be a positive number of seconds, not '0'"},
       {seconds, "-2", "must be a positive number of seconds, not '-2'"},
       {seconds, "nan", "must be a positive number of seconds, not 'nan'"},

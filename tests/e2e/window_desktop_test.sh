@@ -36,16 +36,30 @@ icon_shown() {
 }
 wait_until "$patience" icon_shown || fail "the window's icon is not the marker (got ${got:0:60}...)"
 
-# Print Screen: into ~/Pictures, the absolute path on stderr and in the title.
+# Print Screen: into ~/Pictures, the absolute path on stderr and in the title. The title shows
+# it for a few seconds only: xprop -spy writes down every change of the title as the server
+# announces it, so none is missed however slowly this script gets to look.
+xprop -spy -id "$wid" -notype WM_NAME >"$work/titles" 2>/dev/null &
+spy_pid=$!
+# It prints the title it finds first: from then on it is listening.
+wait_until "$patience" test -s "$work/titles" || fail "xprop -spy printed nothing"
 type_keys Print
 wait_until "$patience" grep -q 'saved the screen as ' "$work/stderr" || fail "Print Screen saved nothing"
 saved=$(sed -n 's/^karvellon: saved the screen as //p' "$work/stderr")
 [[ $saved == "$work/home/Pictures/karvellon-"*.png ]] || fail "saved as '$saved', not in ~/Pictures"
 [[ -s $saved ]] || fail "$saved is not there"
-title_is() { [[ $(xdotool getwindowname "$wid" 2>/dev/null) == "$1" ]]; }
-wait_until "$patience" title_is "KARVELLON - saved $saved" || fail "the title does not show $saved"
-# ... for a few seconds of wall time, then the plain title again.
-wait_until "$patience" title_is "KARVELLON" || fail "the title keeps '$(xdotool getwindowname "$wid")'"
+# The titles in the order they came: the notice, then (a few seconds of wall time later) the
+# plain title again.
+notice_then_plain() {
+  awk -v notice="WM_NAME = \"KARVELLON - saved $saved\"" -v plain='WM_NAME = "KARVELLON"' '
+    $0 == notice { seen = 1; next }
+    seen && $0 == plain { back = 1 }
+    END { exit !(seen && back) }' "$work/titles"
+}
+wait_until "$patience" notice_then_plain ||
+  fail "the title did not show $saved and then the plain title: $(tr '\n' '|' <"$work/titles")"
+kill "$spy_pid" 2>/dev/null || true
+wait "$spy_pid" 2>/dev/null || true
 running || fail "Print Screen ended the show"
 [[ -z $(ls -A "$work/run") ]] || fail "files in the current folder: $(ls -A "$work/run")"
 

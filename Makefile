@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: setup setup-test setup-package setup-web dev release run test bench fuzz fuzz-build \
-	install package web web-test-tools docs clean
+	install package web web-test-tools web-figures docs clean
 
 # What building and running need; the tests' tools come on top only for the targets that use them.
 setup:
@@ -63,6 +63,10 @@ web: setup-web
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-cmake -G Ninja \
 	  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake -j $(JOBS)
+
+# Figures of the web page: its size, its time to the first picture, its processor time.
+web-figures: web web-test-tools
+	node tests/web/measure.mjs
 
 # The browser tests' driver, exactly as the lockfile has it.
 web-test-tools: setup-test

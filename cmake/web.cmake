@@ -35,12 +35,16 @@ function(karvellon_web_page target source name)
   target_link_libraries(${target} PRIVATE karvellon_web)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${KARVELLON_WEB_OUT}
-    LINK_DEPENDS ${KARVELLON_WEB_LIBRARY})
+    LINK_DEPENDS "${KARVELLON_WEB_LIBRARY};${CMAKE_SOURCE_DIR}/src/platform/web/asyncify_remove.txt")
   target_link_options(${target} PRIVATE
     -fexceptions -sSINGLE_FILE=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
-    # The program pauses (gives the page back to the browser) deep inside its drawing.
+    # The program pauses (gives the page back to the browser) deep inside its drawing. The
+    # library's streams, locales and formatting never reach a pause: left as they are, they
+    # would be two fifths of the module.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=karvellon_wait_play_again
+    -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/src/platform/web/asyncify_remove.txt
     --js-library ${KARVELLON_WEB_LIBRARY} ${ARGN})
 endfunction()
 
 karvellon_web_page(karvellon-web apps/karvellon_web.cpp karvellon)
+include(cmake/draw_web.cmake)

@@ -19,7 +19,7 @@ package_packages=(
 
 # The web pages: Emscripten and the C++ build tools.
 web_packages=(
-  emscripten cmake ninja-build
+  emscripten cmake ninja-build python3
 )
 
 # The tests, the fuzz run and the benchmarks (the package checks among them).

@@ -314,8 +314,10 @@ class Runner {
   std::array<std::string, 3> textMacros_;
 };
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
+}  // namespace
+
+std::string JsonQuoted(std::string_view text) {
+  std::string out = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -328,10 +330,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += c;
     }
   }
-  out += '"';
+  return out + '"';
 }
-
-}  // namespace
 
 DrawResult RunDraw(const DrawRequest& request) {
   // The machine is large (a screen of pixels and a paint queue): kept off the stack.
@@ -348,7 +348,7 @@ std::string DrawJson(const DrawResult& result) {
   if (result.end == DrawEnd::kRan) {
     out += "null";
   } else {
-    AppendJsonString(out, result.message);
+    out += JsonQuoted(result.message);
   }
   out += '}';
   return out;

@@ -1,6 +1,7 @@
 // What the browser tests share: the built pages served from 127.0.0.1 on a free port,
 // Debian's Chromium (never a downloaded one) driven by playwright-core, and pages that
 // collect every console error and warning. Tests wait for conditions, never for set times.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -85,8 +86,8 @@ export async function launch() {
   });
 }
 
-// A fresh context and page; page.problems collects console errors, warnings and uncaught
-// exceptions, which no page of ours may produce.
+// A fresh context and page, with the picture tools below; page.problems collects console
+// errors, warnings and uncaught exceptions, which no page of ours may produce.
 export async function openPage(browser, url, options = {}) {
   const context = await browser.newContext({
     viewport: options.viewport || { width: 1400, height: 1040 },
@@ -104,6 +105,7 @@ export async function openPage(browser, url, options = {}) {
   page.on('pageerror', (error) => page.problems.push(`uncaught: ${error.message}`));
   if (options.beforeLoad) await page.addInitScript(options.beforeLoad);
   await page.goto(url);
+  await addPictureTools(page);
   return page;
 }
 
@@ -125,9 +127,9 @@ export async function trace(page) {
   return page.evaluate(() => window.karvellonTrace || []);
 }
 
-// Gives the page window.karvellonPictures: digest(canvas) (SHA-256 of its RGBA, hex),
-// decode(pngBase64) (the digest of a PNG as the browser decodes it) and known, a map from
-// digests to names that `remember` fills.
+// Gives the page window.karvellonPictures: digest(canvas, areas) (SHA-256 of its RGBA, or of
+// the areas [x, y, w, h] of it, hex), decode(pngBase64, areas) (the same of a PNG as the
+// browser decodes it) and known, a map from digests to names that `remember` fills.
 export async function addPictureTools(page) {
   await page.evaluate(() => {
     async function digestBytes(bytes) {
@@ -137,32 +139,65 @@ export async function addPictureTools(page) {
     // Read through a copy made for reading, so the page's own canvas stays as the page made it.
     const copy = document.createElement('canvas');
     const copyContext = copy.getContext('2d', { willReadFrequently: true });
-    function rgba(source) {
+    // The pixels of `source` (a canvas or a bitmap), or of the areas [x, y, w, h] of it.
+    function rgba(source, areas) {
       copy.width = source.width;
       copy.height = source.height;
       copyContext.drawImage(source, 0, 0);
-      return copyContext.getImageData(0, 0, copy.width, copy.height).data;
+      if (!areas) return copyContext.getImageData(0, 0, copy.width, copy.height).data;
+      const parts = areas.map(([x, y, w, h]) => copyContext.getImageData(x, y, w, h).data);
+      const all = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+      let at = 0;
+      for (const part of parts) {
+        all.set(part, at);
+        at += part.length;
+      }
+      return all;
+    }
+    async function bitmapOf(png) {
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      return createImageBitmap(new Blob([bytes], { type: 'image/png' }), {
+        colorSpaceConversion: 'none',
+        premultiplyAlpha: 'none',
+      });
     }
     window.karvellonPictures = {
       known: {},
-      digest: (canvas) => digestBytes(rgba(canvas)),
-      decode: async (png) => {
-        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }), {
-          colorSpaceConversion: 'none',
-          premultiplyAlpha: 'none',
-        });
-        return digestBytes(rgba(bitmap));
-      },
+      bitmapOf: bitmapOf,
+      rgba: rgba,
+      digest: (canvas, areas) => digestBytes(rgba(canvas, areas)),
+      decode: async (png, areas) => digestBytes(rgba(await bitmapOf(png), areas)),
     };
   });
+}
+
+export function pngBase64(file) {
+  return readFileSync(file).toString('base64');
+}
+
+// Waits until the show's canvas, in `areas` (all of it when absent), equals the PNG `file`.
+export async function waitForPicture(page, file, areas, what = file) {
+  const png = pngBase64(file);
+  const want = await page.evaluate(([data, parts]) => window.karvellonPictures.decode(data, parts),
+    [png, areas]);
+  return poll(page, async ([digest, parts]) => {
+    const tools = window.karvellonPictures;
+    return (await tools.digest(document.getElementById('screen'), parts)) === digest;
+  }, [want, areas], what);
+}
+
+// The page ends cleanly: nothing on its console but plain log lines.
+export async function finish(page) {
+  const problems = page.problems;
+  await page.context().close();
+  assert.deepEqual(problems, [], 'console errors and warnings');
 }
 
 // Teaches the page's picture tools the recorder's pictures: [{name, file}].
 export async function remember(page, pictures) {
   const list = pictures.map(({ name, file }) => ({
     name,
-    png: readFileSync(file).toString('base64'),
+    png: pngBase64(file),
   }));
   await page.evaluate(async (items) => {
     for (const item of items) {

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  addPictureTools, capture, launch, openPage, poll, remember, serve, waitForEvent,
+  capture, finish, launch, openPage, poll, remember, serve, waitForEvent,
 } from './harness.mjs';
 
 let server;
@@ -36,7 +36,6 @@ after(async () => {
 
 test('during the tour the canvas shows exactly the recorder\'s pictures', async () => {
   const page = await openPage(browser, server.url + '?trace');
-  await addPictureTools(page);
   await remember(page, shots);
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
   // Most of a step is its marker's pause: read the canvas until three of the recorded
@@ -49,6 +48,5 @@ test('during the tour the canvas shows exactly the recorder\'s pictures', async 
     return tools.seen.size >= want && [...tools.seen];
   }, 3, 'three recorded pictures on the canvas');
   assert.ok(names.every((name) => /^(marker|step):\d+$/.test(name)), names.join());
-  assert.deepEqual(page.problems, []);
-  await page.context().close();
+  await finish(page);
 });

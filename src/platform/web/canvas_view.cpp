@@ -3,22 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "platform/web/canvas_colours.hpp"
 #include "platform/web/page_calls.hpp"
 
 namespace karvellon {
-
-namespace {
-
-constexpr std::array<uint32_t, 16> kPaletteRgba = [] {
-  std::array<uint32_t, 16> colours{};
-  for (size_t i = 0; i < colours.size(); ++i) {
-    const Rgb& c = kDefaultPalette[i];
-    colours[i] = 0xFF000000u | (uint32_t{c.b} << 16) | (uint32_t{c.g} << 8) | c.r;
-  }
-  return colours;
-}();
-
-}  // namespace
 
 CanvasView::CanvasView() : shown_(kScreenPixels, 0), rgba_(kScreenPixels, kPaletteRgba[0]) {}
 

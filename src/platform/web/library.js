@@ -10,6 +10,9 @@ mergeInto(LibraryManager.library, {
   karvellon_show_ended: function (status) {
     karvellonShow.ended(status);
   },
+  karvellon_key_wanted: function (wanted) {
+    karvellonShow.keyWanted(!!wanted);
+  },
   karvellon_wait_play_again__deps: ['$Asyncify'],
   karvellon_wait_play_again: function () {
     return Asyncify.handleSleep(function (wakeUp) {

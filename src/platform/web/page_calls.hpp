@@ -11,6 +11,8 @@ void karvellon_canvas_put(const uint32_t* rgba, int firstRow, int rows);
 // The show has switched to its picture, or has ended with `status` (the picture stays).
 void karvellon_show_began();
 void karvellon_show_ended(int status);
+// The show waits for a key (true), or has got it (false).
+void karvellon_key_wanted(int wanted);
 // Waits, giving the page back to the browser, until "Play again" is chosen.
 void karvellon_wait_play_again();
 void karvellon_toggle_full_screen();

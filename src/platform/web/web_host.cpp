@@ -42,6 +42,7 @@ void WebHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {
   keyboard_ = &keys;
   pacer_ = WallPacer{};
   restored_ = false;
+  keyWanted_ = false;
 }
 
 void WebHost::OpenDisplay() {
@@ -75,6 +76,8 @@ Nanos WebHost::Sync(Nanos now) {
 
 void WebHost::KeyWanted(Nanos /*now*/) {
   Present(false);
+  keyWanted_ = true;
+  karvellon_key_wanted(1);
 }
 
 void WebHost::Present(bool all) {
@@ -139,6 +142,10 @@ void WebHost::Tap() {
 
 void WebHost::Deliver(const KeyPress& key) {
   keyboard_->HandleKeyPress(key);
+  if (keyWanted_) {
+    keyWanted_ = false;
+    karvellon_key_wanted(0);
+  }
 }
 
 }  // namespace karvellon

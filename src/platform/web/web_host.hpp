@@ -61,6 +61,7 @@ class WebHost final : public Host {
   bool tracing_ = false;
   bool showing_ = false;  // between OpenDisplay and RestoreDisplay
   bool restored_ = false;
+  bool keyWanted_ = false;  // the page has been told the show waits for a key
   Nanos lastPause_ = 0;    // wall time the page last got control back
   Nanos lastPresent_ = 0;  // wall time of the last picture sent
 };

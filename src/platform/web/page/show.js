@@ -1,6 +1,7 @@
 // The show's page: the picture, the sound button, "Save picture", "Play again", and the
 // page's settings: ?trace (every trace line to the console and window.karvellonTrace),
-// ?mute (start without sound), ?scale=N (N device pixels a picture pixel).
+// ?mute (start without sound), ?scale=N (N device pixels a picture pixel). The body's
+// data-state says where the show is: loading, running, key-wanted or ended.
 'use strict';
 
 (function () {
@@ -67,9 +68,9 @@
     },
     began: function () {
       document.body.dataset.state = 'running';
-      if (!('firstPicture' in window.karvellonShow)) {
-        window.karvellonShow.firstPicture = performance.now();
-      }
+    },
+    keyWanted: function (wanted) {
+      document.body.dataset.state = wanted ? 'key-wanted' : 'running';
     },
     ended: function (status) {
       document.body.dataset.state = 'ended';

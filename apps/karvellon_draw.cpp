@@ -25,7 +25,7 @@ constexpr int kRunFailed = 4;
 constexpr const char* kStatuses =
     "Exit status: 0 when every run ran, 4 when a run ended in a failure (its message in the\n"
     "JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG or the\n"
-    "JSON line could not be written. The JSON line and the PNG are written in every case but 2.";
+    "JSON line could not be written. With 0, 3 and 4 the JSON line and the PNG are written.";
 
 // An argument as a message shows it: quoted, shortened, with unprintable bytes as \xNN.
 std::string Quoted(std::string_view text) {
@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  RemoveTemporaryFilesOnSignals();
   const DrawResult result = RunDraw(request);
   int status = kRan;
   switch (result.end) {

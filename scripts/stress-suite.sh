@@ -68,7 +68,7 @@ for ((run = 1; run <= runs; run++)); do
   log=$logs/run$run.log
   if "${pin[@]}" ctest --preset "$preset" "${extra[@]}" >"$log" 2>&1; then
     passed=$((passed + 1))
-    echo "run $run: passed ($(grep -Eo '[0-9]+ tests passed' "$log" || echo 'all tests passed'))"
+    echo "run $run: passed ($(grep -Eo 'out of [0-9]+' "$log" | sed 's/out of //') tests)"
     rm -f "$log"
   else
     failed=$(awk '/The following tests FAILED:/ { on = 1; next } on && NF { print $3 }' "$log" | tr '\n' ' ')

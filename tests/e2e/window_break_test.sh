@@ -18,12 +18,17 @@ crop_hashes() {
   fail "karvellon-capture"
 want=$(crop_hashes "$work/break.png")
 
+# The tour's marker shots, made before the window starts and reaching far beyond the steps a
+# quick machine sees (about 100 s of tour): whenever the screen is first looked at, it can match.
+shots=()
+for n in $(seq 1 400); do shots+=(--shot "marker:$n=$work/shots/marker$n.png"); done
+capture_refs "${shots[@]}" --key step:400=q
+
 start_x
 start_karvellon --mute
 wait_for_window
-capture_refs --shot "marker:1=$work/shots/marker1.png" --shot "marker:2=$work/shots/marker2.png" \
-  --shot "marker:3=$work/shots/marker3.png"
 wait_for_shot "$patience" '^marker' || fail "the tour did not appear"
+echo "tour on screen at step ${shown#marker}"
 
 type_keys ctrl+Pause
 message_shown() {

@@ -56,7 +56,7 @@ bool Await(int fd, short events) {
 int ConnectWithin(int fd, const sockaddr* address, socklen_t length) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   if (connect(fd, address, length) == 0) return 0;
-  if (errno != EINPROGRESS && errno != EAGAIN) return errno;
+  if (errno != EINPROGRESS) return errno;  // for a local socket EAGAIN is a full backlog
   if (!Await(fd, POLLOUT)) return errno;
   int error = 0;
   socklen_t size = sizeof error;

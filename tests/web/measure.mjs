@@ -12,15 +12,24 @@ import { launch, openPage, serve, waitForEvent, webDir } from './harness.mjs';
 const runs = Number(process.argv[2] || 7);
 const kTourSeconds = 20;
 
-function sizes() {
+// Plain and gzipped bytes of `names` in build/web.
+function sizes(names) {
   let plain = 0;
   let gzip = 0;
-  for (const name of readdirSync(webDir)) {
+  for (const name of names) {
     const bytes = readFileSync(path.join(webDir, name));
     plain += bytes.length;
     gzip += gzipSync(bytes, { level: 9 }).length;
   }
-  return { plain, gzip };
+  return `${(plain / 1024).toFixed(1)} KiB plain, ${(gzip / 1024).toFixed(1)} KiB gzip`;
+}
+
+// The show's page and the files it loads.
+function showFiles() {
+  const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
+  const loaded = [...html.matchAll(/(?:src|href)="([^":#?]+)"/g)].map((m) => m[1])
+    .filter((name) => name.endsWith('.js') || name.endsWith('.css'));
+  return ['index.html', ...loaded];
 }
 
 // When the canvas first got a picture, and first got one that is not all black.
@@ -51,8 +60,9 @@ function median(values) {
 const server = await serve();
 const browser = await launch();
 try {
-  const { plain, gzip } = sizes();
-  console.log(`build/web: ${(plain / 1024).toFixed(1)} KiB plain, ${(gzip / 1024).toFixed(1)} KiB gzip (each file at level 9)`);
+  const show = showFiles();
+  console.log(`the show's page (${show.join(', ')}): ${sizes(show)}`);
+  console.log(`all of build/web (the playground too): ${sizes(readdirSync(webDir))} (each file gzipped at level 9)`);
 
   const first = [];
   const drawn = [];
@@ -64,9 +74,9 @@ try {
     drawn.push(times.drawn);
     await page.context().close();
   }
-  const show = (list) => `median ${median(list).toFixed(0)} ms (${Math.min(...list).toFixed(0)} to ${Math.max(...list).toFixed(0)})`;
-  console.log(`navigation to the first picture (${runs} loads): ${show(first)}`);
-  console.log(`navigation to the first drawing: ${show(drawn)}`);
+  const spread = (list) => `median ${median(list).toFixed(0)} ms (${Math.min(...list).toFixed(0)} to ${Math.max(...list).toFixed(0)})`;
+  console.log(`navigation to the first picture (${runs} loads): ${spread(first)}`);
+  console.log(`navigation to the first drawing: ${spread(drawn)}`);
 
   const page = await openPage(browser, server.url + '?trace');
   const session = await page.context().newCDPSession(page);

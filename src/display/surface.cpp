@@ -1,6 +1,7 @@
 #include "display/surface.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,19 @@ unsigned Outcode(int x, int y) {
   if (y > kClipBottom) code |= kBeyondBottom;
   return code;
 }
+
+// For each 8 bits of a cell row, 8 bytes in memory order: all ones where the bit is set, bit 7
+// first. Byte-wise masks work whatever the machine's byte order.
+constexpr std::array<uint64_t, 256> kCellRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (size_t bits = 0; bits < masks.size(); ++bits) {
+    std::array<uint8_t, 8> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = (bits & (0x80u >> i)) != 0 ? uint8_t{0xFF} : uint8_t{0};
+    masks[bits] = std::bit_cast<uint64_t>(bytes);
+  }
+  return masks;
+}();
 
 // num / den rounded to the nearest integer, halves away from zero; den is never 0.
 int RoundedQuotient(int64_t num, int64_t den) {
@@ -324,12 +338,26 @@ void DrawingSurface::WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground
                                   uint8_t background) {
   if (y < kClipTop || y > kClipBottom) return;
   uint8_t* row = Row(y);
-  for (int i = 0; i < 8; ++i) {
-    const int px = x + i;
-    if (px < kClipLeft || px > kClipRight) continue;
-    row[px] = (bits & (0x80 >> i)) != 0 ? foreground : background;
+  if (x >= kClipLeft && x + 8 <= kClipRight + 1) {
+    // All 8 pixels in one store: the row's bits chose foreground or background byte by byte.
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    const uint64_t mask = kCellRowMasks[bits];
+    const uint64_t ink = (mask & (kEveryByte * foreground)) | (~mask & (kEveryByte * background));
+    std::memcpy(row + x, &ink, sizeof ink);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      const int px = x + i;
+      if (px < kClipLeft || px > kClipRight) continue;
+      row[px] = (bits & (0x80 >> i)) != 0 ? foreground : background;
+    }
   }
   clock_.Charge(8 * kCosts.pixel);
+}
+
+void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows,
+                               uint8_t foreground, uint8_t background) {
+  for (size_t line = 0; line < rows.size(); ++line)
+    WriteCellRow(x, y + static_cast<int>(line), rows[line], foreground, background);
 }
 
 // Paints from x rightwards through open pixels; x itself must be open.

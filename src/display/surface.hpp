@@ -92,6 +92,9 @@ class DrawingSurface {
   // For the console: writes one 8-pixel row of a character cell at (x, y), bit 7 leftmost, and
   // charges the clock for the 8 pixels. Pixels off the surface are skipped.
   void WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground, uint8_t background);
+  // The whole 8 x 16 cell at (x, y), its rows top down, each charged as WriteCellRow charges it.
+  void WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
+                 uint8_t background);
 
   // The paint queue's fixed capacity, in entries: far more than any paint of this surface has
   // pending at once (a whole-screen paint keeps one or two).

@@ -613,6 +613,29 @@ TEST_F(SurfaceTest, CellRowWritesEightPixelsLeftmostBitFirst) {
   EXPECT_EQ(surface.PenPosition(), (Pen{320, 240, 128, 128}));
 }
 
+TEST_F(SurfaceTest, CellRowsOfEveryPatternAndCellsCutByTheEdges) {
+  for (int bits = 0; bits < 256; ++bits) {
+    surface.WriteCellRow(100, 50, static_cast<uint8_t>(bits), 12, 3);
+    for (int i = 0; i < 8; ++i)
+      ASSERT_EQ(surface.At(100 + i, 50), (bits & (0x80 >> i)) != 0 ? 12 : 3) << bits << " " << i;
+  }
+  // Cells half off the surface keep the part on it; each row on the surface is charged whole.
+  std::array<uint8_t, 16> rows{};
+  rows.fill(0b1100'0011);
+  const Nanos before = clock.Now();
+  surface.WriteCell(636, 472, rows, 9, 0);
+  surface.WriteCell(-4, -8, rows, 10, 0);
+  EXPECT_EQ(clock.Now() - before, (8 + 8) * 8 * kCosts.pixel);
+  const std::vector<uint8_t> right = {9, 9, 0, 0};
+  for (int y = 472; y < 480; ++y)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(surface.At(636 + i, y), right[i]) << y << " " << i;
+  const std::vector<uint8_t> left = {0, 0, 10, 10};
+  for (int y = 0; y < 8; ++y)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(surface.At(i, y), left[i]) << y << " " << i;
+  EXPECT_EQ(surface.At(635, 472), 0);
+  EXPECT_EQ(surface.At(4, 8), 0);
+}
+
 class PictureHost : public Host {
  public:
   void Attach(std::span<const uint8_t> pixels, KeyboardHandler&) override { pixels_ = pixels; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -118,6 +119,11 @@ class DrawingSurface {
   // The clipped line from a to b in the current colour and line style.
   void Line(Point a, Point b);
   void Flood(int x, int y, uint8_t paint, uint8_t border);
+  // The row a span leads to, when it is open just where the span is, from border to border:
+  // painted, and kOn if that changed it (the span walks on) or kStops if not. kOther, with
+  // nothing painted, when the row needs the general case.
+  enum class Walk { kOn, kStops, kOther };
+  Walk WalkRow(uint8_t* row, int first, int length, uint8_t paint, uint8_t border);
   void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);
   PaintedRun PaintRight(uint8_t* row, int x, uint8_t paint, uint8_t border);
   PaintedRun PaintLeft(uint8_t* row, int x, uint8_t paint, uint8_t border);
@@ -131,12 +137,11 @@ class DrawingSurface {
   Pen pen_;
   uint16_t lineStyle_ = 0xFFFF;
   MacroState macro_;
-  // The paint queue: a ring of fixed capacity, allocated at the first paint.
+  // The paint queue: a ring of fixed capacity, allocated (not cleared) at the first paint.
   size_t paintQueueCapacity_;
-  std::vector<PaintEntry> paintQueue_;
+  std::unique_ptr<PaintEntry[]> paintQueue_;
   size_t paintHead_ = 0;
   size_t paintCount_ = 0;
-  std::array<uint8_t, kScreenWidth> paintRow_{};  // one row of the paint colour, to compare with
 };
 
 }  // namespace karvellon

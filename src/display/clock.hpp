@@ -23,6 +23,10 @@ class VirtualClock {
     if (now_ >= nextSync_) Sync();
   }
 
+  // Whether charging `cost` now would reach the next sync point. While it would not, pieces of
+  // work may be charged together: nothing can see the time between them.
+  bool SyncWithin(Nanos cost) const { return now_ + cost >= nextSync_; }
+
   // The StepPoll fast path: one add and one compare. True when the slow path must run.
   bool AdvancePoll(Nanos cost) {
     now_ += cost;

@@ -395,10 +395,18 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
     }
     return;
   }
+  const Nanos rowCost = static_cast<Nanos>(width) * kCosts.pixel;
+  const Nanos boxCost = rowCost * (bottom - top + 1);
+  if (!clock_.SyncWithin(boxCost)) {
+    // No sync point within the box: no one can see it half drawn.
+    for (int y = top; y <= bottom; ++y, row += kScreenWidth) std::memset(row, colour_, width);
+    clock_.Charge(boxCost);
+    return;
+  }
   for (int y = top; y <= bottom; ++y, row += kScreenWidth) {
     std::memset(row, colour_, width);
     // Charged row by row so that a viewer sees a large box appear.
-    clock_.Charge(static_cast<Nanos>(width) * kCosts.pixel);
+    clock_.Charge(rowCost);
   }
 }
 
@@ -485,6 +493,23 @@ void DrawingSurface::WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground
 
 void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows,
                                uint8_t foreground, uint8_t background) {
+  const Nanos cellCost = static_cast<Nanos>(rows.size()) * 8 * kCosts.pixel;
+  const bool inside = x >= kClipLeft && x + 8 <= kClipRight + 1 && y >= kClipTop &&
+                      y + static_cast<int>(rows.size()) <= kClipBottom + 1;
+  if (inside && !clock_.SyncWithin(cellCost)) {
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    const uint64_t ink = kEveryByte * foreground;
+    const uint64_t paper = kEveryByte * background;
+    uint8_t* at = Row(y) + x;
+    for (const uint8_t bits : rows) {
+      const uint64_t mask = kCellRowMasks[bits];
+      const uint64_t row = (mask & ink) | (~mask & paper);
+      std::memcpy(at, &row, sizeof row);
+      at += kScreenWidth;
+    }
+    clock_.Charge(cellCost);
+    return;
+  }
   for (size_t line = 0; line < rows.size(); ++line)
     WriteCellRow(x, y + static_cast<int>(line), rows[line], foreground, background);
 }

@@ -84,7 +84,9 @@ Nanos HeadlessHost::Sync(Nanos now) {
   lastTime_ = now;
   if (now > script_.limit) throw CaptureLimitReached{};
   if (displayOpen_ && gifOpen_ && now >= nextFrame_) RecordFrames(now);
-  const Nanos next = displayOpen_ && gifOpen_ ? nextFrame_ : now + kFrameInterval;
+  // Only the animation needs to look at the picture as time goes by; else the limit is all.
+  Nanos next = script_.limit + 1;
+  if (gifOpen_) next = displayOpen_ ? nextFrame_ : now + kFrameInterval;
   return std::min(next, script_.limit + 1);
 }
 
@@ -124,6 +126,7 @@ void HeadlessHost::KeyWanted(Nanos now) {
 void HeadlessHost::PlayTone(const Tone& tone) {
   lastTime_ = tone.queuedAt;
   if (!script_.wavPath.empty()) tones_.push_back(tone);
+  if (!trace_) return;
   char fields[96];
   std::snprintf(fields, sizeof fields, "\"event\":\"tone\",\"hz\":%d,\"ticks\":%g", tone.hz,
                 tone.ticks);
@@ -137,7 +140,7 @@ void HeadlessHost::Silence(Nanos at) {
 
 void HeadlessHost::OnStage(Nanos t, std::string_view name) {
   lastTime_ = t;
-  Trace(t, "\"event\":\"stage\",\"name\":" + JsonString(name));
+  if (trace_) Trace(t, "\"event\":\"stage\",\"name\":" + JsonString(name));
   if (name == "start") Reached(t, Moment{Moment::Kind::Start, 0});
   if (name == "tour") Reached(t, Moment{Moment::Kind::Board, 0});
 }
@@ -149,10 +152,13 @@ void HeadlessHost::OnMarker(Nanos t, int step) {
 
 void HeadlessHost::OnStep(Nanos t, int step, int station, int32_t counter) {
   lastTime_ = t;
-  char fields[96];
-  std::snprintf(fields, sizeof fields, "\"event\":\"step\",\"n\":%d,\"station\":%d,\"counter\":%d",
-                step, station, counter);
-  Trace(t, fields);
+  if (trace_) {
+    char fields[96];
+    std::snprintf(fields, sizeof fields,
+                  "\"event\":\"step\",\"n\":%d,\"station\":%d,\"counter\":%d", step, station,
+                  counter);
+    Trace(t, fields);
+  }
   Reached(t, Moment{Moment::Kind::Step, step});
 }
 
@@ -162,7 +168,7 @@ void HeadlessHost::OnClosingPauseEnd(Nanos t) {
 }
 
 void HeadlessHost::OnKey(Nanos t, std::string_view text) {
-  Trace(t, "\"event\":\"key\",\"text\":\"" + Hex(text) + "\"");
+  if (trace_) Trace(t, "\"event\":\"key\",\"text\":\"" + Hex(text) + "\"");
 }
 
 void HeadlessHost::OnFailure(Nanos t, std::string_view message) {

@@ -1,20 +1,43 @@
 // The title screen in a window, with sound and the keyboard.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "display/machine.hpp"
+#include "platform/command_line.hpp"
 #include "platform/sdl/sdl_host.hpp"
+#include "title/marker_icon.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 
 namespace {
 
-constexpr const char* kWithoutDisplay =
-    "to record the show without a display: karvellon-capture --gif show.gif";
+// How to call the recorder beside this program: by name when that is what the PATH finds
+// (installed), else by its full path (say, right after a build).
+std::string CaptureCommand() {
+  namespace fs = std::filesystem;
+  constexpr const char* kName = "karvellon-capture";
+  std::error_code error;
+  const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / kName;
+  if (error || !fs::exists(beside, error)) return kName;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const std::string dir(dirs.substr(0, colon));
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty() || !fs::exists(fs::path(dir) / kName, error)) continue;
+    return fs::equivalent(fs::path(dir) / kName, beside, error) ? kName : beside.string();
+  }
+  return beside.string();
+}
 
 int NoDisplay(const std::string& why) {
-  std::fprintf(stderr, "karvellon: %s; %s\n", why.c_str(), kWithoutDisplay);
+  std::fprintf(stderr, "karvellon: %s; to record the show without a display: %s --gif show.gif\n",
+               why.c_str(), CaptureCommand().c_str());
   return 1;
 }
 
@@ -24,18 +47,22 @@ int main(int argc, char** argv) {
   using namespace karvellon;
   CLI::App app{
       "KARVELLON: the title screen in a window. Any key ends the show, Alt+Enter toggles full "
-      "screen, Print Screen saves the picture, Ctrl+Break stops at once."};
+      "screen, Print Screen saves the picture, Ctrl+Break stops at once.\n"
+      "Exit status: the program's own (0), 1 no window could be opened, 2 bad options.",
+      "karvellon"};
+  app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "Print the version and exit");
   WindowOptions options;
   app.add_flag("--full-screen", options.fullScreen, "Start in full screen");
-  app.add_option("--scale", options.scale, "Window size at start, in multiples of 640 x 480")
-      ->check(CLI::Range(1, 16));
+  app.add_option("--scale", options.scale,
+                 "Window size at start, in multiples of 640 x 480 (1 to 16)")
+      ->type_name("N")
+      ->check(WholeNumberFrom(1, 16));
   app.add_flag("--mute", options.mute, "Play no sound");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 2;
-  }
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
 
+  IconPicture icon = DrawMarkerIcon(64);
+  options.iconSize = icon.size;
+  options.iconRgba = std::move(icon.rgba);
   std::string why;
   std::unique_ptr<SdlHost> host = SdlHost::Start(options, why);
   if (!host) return NoDisplay(why);

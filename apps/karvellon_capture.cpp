@@ -1,20 +1,15 @@
 // karvellon-capture: runs the title screen on the headless host and writes what it showed.
 #include <CLI/CLI.hpp>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "display/machine.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
-
-namespace {
-
-constexpr int kBadOptions = 2;
-constexpr int kLimitReached = 3;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace karvellon;
@@ -23,8 +18,12 @@ int main(int argc, char** argv) {
       "WHEN for --key: start, board, step:N. WHEN for --shot: board, marker:N, step:N, closing,\n"
       "exit. KEY: a character or Space, Enter, Escape, Tab, Shift+Tab, F1..F12, Up, Down, Left,\n"
       "Right, Home, End, PageUp, PageDown, Insert, Delete, Alt+A..Alt+Z, Ctrl+A..Ctrl+Z,\n"
-      "Ctrl+Break, Shift, Ctrl, Alt. Without --key, Space is typed at step:24.",
+      "Ctrl+Break, Shift, Ctrl, Alt. Without --key, Space is typed at step:24.\n"
+      "Exit status: the program's own (0), 1 an output could not be written or a --shot's moment\n"
+      "never came, 2 bad options, 3 the --max-seconds limit.",
       "karvellon-capture"};
+  app.set_version_flag("--version", "karvellon-capture " KARVELLON_VERSION,
+                       "print the version and exit");
   std::vector<std::string> keys;
   std::vector<std::string> shots;
   CaptureScript script;
@@ -32,38 +31,55 @@ int main(int argc, char** argv) {
   app.add_option("--key", keys, "type KEY at moment WHEN")->type_name("WHEN=KEY");
   app.add_option("--shot", shots, "save the screen as an indexed PNG at WHEN")
       ->type_name("WHEN=FILE.png");
-  app.add_option("--gif", script.gifPath, "the whole run as an animated GIF, 25 frames/s")
-      ->type_name("FILE");
-  app.add_option("--wav", script.wavPath, "the speaker as 16-bit mono PCM at 44,100 Hz")
-      ->type_name("FILE");
-  app.add_option("--trace", script.tracePath, "JSON Lines, one event a line")->type_name("FILE");
+  struct FileOption {
+    const char* name;
+    std::string* path;
+    CLI::Option* option;
+  };
+  std::vector<FileOption> files{
+      {"--gif", &script.gifPath,
+       app.add_option("--gif", script.gifPath, "the whole run as an animated GIF, 25 frames/s")},
+      {"--wav", &script.wavPath,
+       app.add_option("--wav", script.wavPath, "the speaker as 16-bit mono PCM at 44,100 Hz")},
+      {"--trace", &script.tracePath,
+       app.add_option("--trace", script.tracePath, "JSON Lines, one event a line")},
+  };
+  for (FileOption& file : files) file.option->type_name("FILE");
   app.add_option("--max-seconds", maxSeconds, "give up after S seconds of virtual time (status 3)")
       ->type_name("S")
-      ->check(CLI::PositiveNumber);
+      ->check(PositiveSeconds());
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kBadOptions;
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
+  for (const std::string& key : keys)
+    if (auto error = AddKeyOption(script, key)) return BadOption(app, *error);
+  for (const std::string& shot : shots)
+    if (auto error = AddShotOption(script, shot)) return BadOption(app, *error);
+
+  std::vector<NamedOutput> outputs;
+  for (const FileOption& file : files) {
+    if (file.option->count() == 0) continue;
+    if (file.path->empty()) return BadOption(app, std::string(file.name) + " wants a file name");
+    outputs.push_back({std::string(file.name) + " ", *file.path});
   }
-  for (const std::string& key : keys) {
-    if (auto error = AddKeyOption(script, key)) {
-      std::fprintf(stderr, "karvellon-capture: %s\n%s", error->c_str(), app.help().c_str());
-      return kBadOptions;
+  for (const Shot& shot : script.shots)
+    outputs.push_back({"--shot " + MomentName(shot.when) + "=", shot.path});
+  if (const std::string error = SameFileError(outputs); !error.empty())
+    return BadOption(app, error);
+  for (const NamedOutput& output : outputs) {
+    if (const std::string error = CheckOutputPath(output.path); !error.empty()) {
+      Complain(app, error);
+      return kStatusOutputFailed;
     }
   }
-  for (const std::string& shot : shots) {
-    if (auto error = AddShotOption(script, shot)) {
-      std::fprintf(stderr, "karvellon-capture: %s\n%s", error->c_str(), app.help().c_str());
-      return kBadOptions;
-    }
-  }
+  // 9e9 s is centuries, and still fits the clock's nanoseconds.
   script.limit = static_cast<Nanos>(std::min(maxSeconds, 9.0e9) * 1e9);
 
+  RemoveTemporaryFilesOnSignals();
   HeadlessHost host(std::move(script));
+  if (!host.Errors().empty()) {
+    for (const std::string& error : host.Errors()) Complain(app, error);
+    return kStatusOutputFailed;
+  }
   int status = 0;
   auto machine = std::make_unique<Machine>(host);
   auto state = std::make_unique<SharedState>();
@@ -72,12 +88,13 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& exit) {
     status = exit.status;
   } catch (const CaptureLimitReached&) {
-    std::fprintf(stderr, "karvellon-capture: gave up after %g s of virtual time\n", maxSeconds);
-    status = kLimitReached;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", maxSeconds);
+    Complain(app, std::string("gave up after ") + seconds + " s of virtual time");
+    status = kStatusLimit;
   }
   // The host still reads the machine's picture here.
-  const std::vector<std::string> errors = host.Finish();
-  for (const std::string& error : errors)
-    std::fprintf(stderr, "karvellon-capture: %s\n", error.c_str());
-  return errors.empty() ? status : 1;
+  const std::vector<std::string> errors = host.Finish(status);
+  for (const std::string& error : errors) Complain(app, error);
+  return errors.empty() ? status : kStatusOutputFailed;
 }

@@ -3,161 +3,196 @@
 // one JSON line; optionally writes the screen as a PNG. For people who write art and glyphs, and
 // for the tests.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
-#include <map>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "display/fault.hpp"
-#include "display/machine.hpp"
-#include "lettering/glyphs.hpp"
-#include "lettering/stroke_text.hpp"
+#include "draw/draw_run.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/command_line.hpp"
 #include "platform/png_writer.hpp"
 
 namespace {
 
-constexpr int kBadOptions = 2;
+constexpr int kRan = 0;
+// A run that ended in a failure of the macro language or the stroke text.
+constexpr int kRunFailed = 4;
 
-struct BadOption {
-  std::string what;
-};
+constexpr const char* kStatuses =
+    "Exit status: 0 when every run ran, 4 when a run ended in a failure (its message in the\n"
+    "JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG or the\n"
+    "JSON line could not be written. The JSON line and the PNG are written in every case but 2.";
 
-// The machine under the tool: shows nothing, sounds nothing, and never paces.
-class QuietHost final : public karvellon::Host {
- public:
-  void Attach(std::span<const uint8_t>, karvellon::KeyboardHandler&) override {}
-  void OpenDisplay() override {}
-  void RestoreDisplay() override {}
-  karvellon::Nanos Sync(karvellon::Nanos now) override { return now + karvellon::kNanosPerSecond; }
-  void PlayTone(const karvellon::Tone&) override {}
-  void Silence(karvellon::Nanos) override {}
-};
-
-// Replaces every "{NAME}" by the reference to string NAME; a name never given is a bad option,
-// a brace left open stays as it is.
-std::string Substitute(const std::string& text, const std::map<std::string, std::string>& refs) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t open = text.find('{', pos);
-    const size_t close = open == std::string::npos ? open : text.find('}', open + 1);
-    if (close == std::string::npos) break;
-    out.append(text, pos, open - pos);
-    const std::string name = text.substr(open + 1, close - open - 1);
-    const auto ref = refs.find(name);
-    if (ref == refs.end()) throw BadOption{"no --string named '" + name + "'"};
-    out += ref->second;
-    pos = close + 1;
+// An argument as a message shows it: quoted, shortened, with unprintable bytes as \xNN.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string out = "'";
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
   }
-  out.append(text, pos);
+  if (text.size() > kShown) out += "...";
+  return out + "'";
+}
+
+// Digits only, and no more than 64 bits hold.
+std::optional<uint64_t> WholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::string Character(std::optional<size_t> character) {
+  return character ? ", character " + std::to_string(*character + 1) : "";
+}
+
+// Which argument a site is in, as the command line has it.
+std::string Argument(const karvellon::DrawRequest& request, const karvellon::DrawSite& site) {
+  using karvellon::DrawField;
+  std::string out;
+  switch (site.field) {
+    case DrawField::kNone:
+      return "";
+    case DrawField::kString:
+      out = "--string " + Quoted(request.strings[site.index]);
+      break;
+    case DrawField::kRun:
+      out = "MACRO " + std::to_string(site.index + 1) + " " + Quoted(request.runs[site.index]);
+      break;
+    case DrawField::kText:
+      out = "--text";
+      break;
+    case DrawField::kPosition:
+      out = "--position";
+      break;
+    case DrawField::kColour:
+      out = "--colour";
+      break;
+    case DrawField::kScale:
+      out = "--scale";
+      break;
+    case DrawField::kAngle:
+      out = "--angle";
+      break;
+  }
+  out += Character(site.character);
+  if (site.inString) {
+    const std::string& option = request.strings[*site.inString];
+    out += ", in --string " + option.substr(0, option.find('=')) + Character(site.inStringCharacter);
+  }
   return out;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+// "ARGUMENT, character N: what", or just what when it lies in no argument.
+std::string AtArgument(const karvellon::DrawRequest& request, const karvellon::DrawSite& site,
+                       const std::string& what) {
+  const std::string where = Argument(request, site);
+  return where.empty() ? what : where + ": " + what;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace karvellon;
   CLI::App app{"Runs graphics macro strings on a fresh 640 x 480 surface.", "karvellon-draw"};
-  std::vector<std::string> stringOptions;
+  app.set_version_flag("--version", "karvellon-draw " KARVELLON_VERSION,
+                       "print the version and exit");
+  app.footer(kStatuses);
+  karvellon::DrawRequest request;
   std::string pngPath;
-  std::vector<std::string> macroArgs;
-  app.add_option("--string", stringOptions,
+  app.add_option("--string", request.strings,
                  "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string")
       ->allow_extra_args(false);  // one NAME=TEXT each time, the MACROs after it stay MACROs
   app.add_option("--png", pngPath, "write the screen as an indexed PNG");
-  std::string text, positionMacro, colourMacro, scaleMacro, angleText = " 0";
   CLI::Option* textOption =
-      app.add_option("--text", text, "after the MACROs, draw TEXT in the stroke font");
-  app.add_option("--position", positionMacro, "M: the macro that places the text ({NAME} works)")
+      app.add_option("--text", request.text, "after the MACROs, draw TEXT in the stroke font");
+  app.add_option("--position", request.position,
+                 "M: the macro that places the text ({NAME} works)")
       ->needs(textOption);
-  app.add_option("--colour", colourMacro, "M: the macro that sets its colour")->needs(textOption);
-  app.add_option("--scale", scaleMacro, "M: the macro that sets its scale")->needs(textOption);
-  app.add_option("--angle", angleText, "T: the turn in degrees, as text (default \" 0\")")
+  app.add_option("--colour", request.colour, "M: the macro that sets its colour")
       ->needs(textOption);
-  app.add_option("MACRO", macroArgs, "macro strings, each run as one run");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : kBadOptions;
+  app.add_option("--scale", request.scale, "M: the macro that sets its scale")->needs(textOption);
+  app.add_option("--angle", request.angle, "T: the turn in degrees, as text (default \" 0\")")
+      ->needs(textOption);
+  std::string maxWork;
+  app.add_option("--max-work", maxWork,
+                 "N: stop a run after N steps of work, one for each macro command and one for "
+                 "every " +
+                     std::to_string(karvellon::kPixelsPerStep) + " pixels written (default " +
+                     std::to_string(karvellon::kDefaultWorkLimit) + "), exit status 3");
+  app.add_option("MACRO", request.runs, "macro strings, each run as one run");
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
+  request.withText = textOption->count() > 0;
+  if (app.count("--max-work") > 0) {
+    const std::optional<uint64_t> limit = WholeNumber(maxWork);
+    if (!limit || *limit == 0) {
+      return BadOption(app, "--max-work must be a whole number of steps, at least 1, not " +
+                                Quoted(maxWork));
+    }
+    request.workLimit = *limit;
+  }
+  if (app.count("--png") > 0) {
+    if (pngPath.empty()) return BadOption(app, "--png wants a file name");
+    if (const std::string error = CheckOutputPath(pngPath); !error.empty()) {
+      Complain(app, error);
+      return kStatusOutputFailed;
+    }
   }
 
-  QuietHost host;
-  karvellon::Machine machine(host);
-  karvellon::DrawingSurface& surface = machine.Surface();
-  karvellon::MacroLanguage& language = machine.Macro();
-
-  // Nodes of a map stay put, so the references stay valid while strings are filled in.
-  std::map<std::string, std::string> strings;
-  std::map<std::string, std::string> refs;
-  std::vector<std::string> macros;
-  try {
-    for (const std::string& option : stringOptions) {
-      const size_t equals = option.find('=');
-      if (equals == std::string::npos || equals == 0) {
-        throw BadOption{"--string wants NAME=TEXT, got '" + option + "'"};
-      }
-      const std::string name = option.substr(0, equals);
-      if (!strings.emplace(name, "").second) throw BadOption{"--string " + name + " given twice"};
-      refs[name] = language.Reference(strings[name]);
-    }
-    for (const std::string& option : stringOptions) {
-      const size_t equals = option.find('=');
-      strings[option.substr(0, equals)] = Substitute(option.substr(equals + 1), refs);
-    }
-    for (const std::string& macro : macroArgs) macros.push_back(Substitute(macro, refs));
-    for (std::string* macro : {&positionMacro, &colourMacro, &scaleMacro}) {
-      *macro = Substitute(*macro, refs);
-    }
-  } catch (const BadOption& bad) {
-    std::fprintf(stderr, "karvellon-draw: %s\n", bad.what.c_str());
-    return kBadOptions;
+  const DrawResult result = RunDraw(request);
+  int status = kRan;
+  switch (result.end) {
+    case DrawEnd::kBadRequest:
+      return BadOption(app, AtArgument(request, result.site, result.message));
+    case DrawEnd::kRan:
+      break;
+    case DrawEnd::kFailure:
+      Complain(app, AtArgument(request, result.site, result.message));
+      status = kRunFailed;
+      break;
+    case DrawEnd::kWorkLimit:
+      Complain(app, AtArgument(request, result.site,
+                               "stopped at the work limit of " +
+                                   std::to_string(request.workLimit) +
+                                   " steps (--max-work raises it)"));
+      status = kStatusLimit;
+      break;
   }
 
-  std::string failure = "null";
-  try {
-    surface.EnterGraphicsMode();
-    for (const std::string& macro : macros) language.RunMacro(macro);
-    if (textOption->count() > 0) {
-      karvellon::GlyphTable glyphs;
-      karvellon::InstallGlyphs(machine, glyphs);
-      karvellon::CharCodeArray charCodes{};
-      karvellon::DrawStrokeText(machine, text, glyphs, charCodes, positionMacro, colourMacro,
-                                scaleMacro, angleText);
-    }
-  } catch (const karvellon::Fault& fault) {
-    failure = JsonString(fault.message);
+  // Standard output is checked through to its close: a line lost there is an output failed.
+  const std::string line = DrawJson(result) + "\n";
+  const bool printed = std::fputs(line.c_str(), stdout) != EOF && std::fflush(stdout) == 0;
+  if (!printed) {
+    Complain(app, std::string("standard output: ") + std::strerror(errno));
+    status = kStatusOutputFailed;
   }
-
-  const karvellon::Pen& pen = surface.PenPosition();
-  std::printf("{\"pen\":[%d,%d],\"fraction\":[%d,%d],\"colour\":%d,\"scale\":%d,\"failure\":%s}\n",
-              pen.x, pen.y, pen.fractionX, pen.fractionY, surface.CurrentColour(),
-              surface.Macro().scale, failure.c_str());
-  std::fflush(stdout);
-
   if (!pngPath.empty()) {
-    const std::string error = karvellon::WriteIndexedPng(
-        pngPath, surface.Pixels(), karvellon::kScreenWidth, karvellon::kScreenHeight);
+    const std::string error =
+        WriteIndexedPng(pngPath, result.pixels, kScreenWidth, kScreenHeight);
     if (!error.empty()) {
-      std::fprintf(stderr, "karvellon-draw: %s: %s\n", pngPath.c_str(), error.c_str());
-      return 1;
+      Complain(app, error);
+      status = kStatusOutputFailed;
     }
   }
-  return 0;
+  if (std::fclose(stdout) != 0 && printed) {
+    Complain(app, std::string("standard output: ") + std::strerror(errno));
+    status = kStatusOutputFailed;
+  }
+  return status;
 }

@@ -1,16 +1,61 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need, and only those missing.
+# Installs the Debian packages of the named lists, and only those missing.
+#   scripts/setup.sh run            what building and running the programs needs
+#   scripts/setup.sh run test       ... plus what the tests need
+#   scripts/setup.sh run package    ... plus what `make package` needs
+#   scripts/setup.sh web            what `make web` (the show as a web page) needs
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+# Building and running the three programs.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libspng-dev libgif-dev libsndfile1-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick libx11-dev sox
 )
 
+# Building a Debian package: dpkg-shlibdeps works out its dependencies, `file` finds the binaries.
+package_packages=(
+  dpkg-dev file
+)
+
+# The web pages: Emscripten and the C++ build tools.
+web_packages=(
+  emscripten cmake ninja-build python3
+)
+
+# The tests, the fuzz run and the benchmarks (the package checks among them).
+test_packages=(
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox
+  desktop-file-utils mandoc
+  chromium nodejs
+  "${package_packages[@]}"
+)
+
+lists=("$@")
+[[ ${#lists[@]} -gt 0 ]] || lists=(run)
+
+wanted=()
+for list in "${lists[@]}"; do
+  case "$list" in
+    run) wanted+=("${run_packages[@]}") ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    package) wanted+=("${package_packages[@]}") ;;
+    web) wanted+=("${web_packages[@]}") ;;
+    *) echo "setup: no package list named '$list' (run, test, package, web)" >&2; exit 2 ;;
+  esac
+done
+
+# The browser tests' driver comes through npm; some Node.js packages bring it along.
+for list in "${lists[@]}"; do
+  [[ $list == test ]] && ! command -v npm >/dev/null && wanted+=(npm)
+done
+
 missing=()
-for p in "${packages[@]}"; do
+declare -A seen=()
+for p in "${wanted[@]}"; do
+  [[ -z "${seen[$p]:-}" ]] || continue
+  seen[$p]=1
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done

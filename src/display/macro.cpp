@@ -48,11 +48,13 @@ int64_t AdvanceAxis(double offset, int16_t whole, uint8_t& fraction) {
 // One run of RunMacro: the reader over the current string and the stack of calling strings.
 class MacroLanguage::Run {
  public:
-  Run(const MacroLanguage& language, DrawingSurface& surface, std::string_view macro)
+  Run(MacroLanguage& language, DrawingSurface& surface, std::string_view macro)
       : language_(language), surface_(surface), state_(surface.Macro()), text_(macro) {}
 
   void Execute() {
     for (;;) {
+      start_ = pos_;
+      if (++language_.commands_ >= language_.watchAt_) language_.Watch();
       const int c = Next();
       switch (c) {
         case kEnd:
@@ -139,6 +141,21 @@ class MacroLanguage::Run {
           Illegal();
       }
     }
+  }
+
+  // Where this run is now: the command being read, and the calls that led to it.
+  StopSite Site() const {
+    StopSite site;
+    for (int d = 0; d < depth_; ++d) {
+      // The "X" comes right before its three reference bytes, which the caller is past.
+      const Frame& caller = callers_[d];
+      site.chain.push_back({caller.text.data(), caller.text.size(), caller.pos - 4});
+    }
+    size_t start = start_;
+    while (start < text_.size() && text_[start] == ' ') ++start;
+    site.chain.push_back({text_.data(), text_.size(), start});
+    site.innermost = text_;
+    return site;
   }
 
  private:
@@ -288,11 +305,12 @@ class MacroLanguage::Run {
     pos_ = 0;
   }
 
-  const MacroLanguage& language_;
+  MacroLanguage& language_;
   DrawingSurface& surface_;
   MacroState& state_;
   std::string_view text_;
   size_t pos_ = 0;
+  size_t start_ = 0;  // where the command being read began
   int depth_ = 0;
   std::array<Frame, kMaxNesting> callers_;
 };
@@ -300,36 +318,52 @@ class MacroLanguage::Run {
 MacroLanguage::MacroLanguage(DrawingSurface& surface) : surface_(surface) {}
 
 std::string MacroLanguage::Reference(const std::string& variable) {
-  size_t handle = handles_.size();
-  for (size_t i = 0; i < handles_.size(); ++i) {
-    if (handles_[i] == &variable) {
-      handle = i;
-      break;
-    }
-    if (handles_[i] == nullptr && handle == handles_.size()) handle = i;
-  }
-  if (handle == handles_.size()) {
-    if (handles_.size() == kMaxHandles) RaiseFault(kOutOfMemory);
-    handles_.push_back(&variable);
+  uint16_t handle;
+  if (const auto known = byVariable_.find(&variable); known != byVariable_.end()) {
+    handle = known->second;
   } else {
-    handles_[handle] = &variable;
+    // The lowest free handle, as a scan from the start would find it.
+    if (!freed_.empty()) {
+      handle = *freed_.begin();
+      freed_.erase(freed_.begin());
+      handles_[handle] = &variable;
+    } else {
+      if (handles_.size() == kMaxHandles) RaiseFault(kOutOfMemory);
+      handle = static_cast<uint16_t>(handles_.size());
+      handles_.push_back(&variable);
+    }
+    byVariable_.emplace(&variable, handle);
   }
   return std::string{static_cast<char>(kStringType), static_cast<char>(handle & 0xFF),
                      static_cast<char>(handle >> 8)};
 }
 
 void MacroLanguage::Release(const std::string& variable) {
-  for (auto& entry : handles_) {
-    if (entry == &variable) entry = nullptr;
-  }
+  const auto known = byVariable_.find(&variable);
+  if (known == byVariable_.end()) return;
+  handles_[known->second] = nullptr;
+  freed_.insert(known->second);
+  byVariable_.erase(known);
 }
 
 void MacroLanguage::RunMacro(std::string_view macro) {
+  lastStop_ = StopSite{};
   if (!surface_.InGraphicsMode()) RaiseFault(kIllegalFunctionCall);
   MacroState& state = surface_.Macro();
   state.blank = false;
   state.noMove = false;
-  Run(*this, surface_, macro).Execute();
+  Run run(*this, surface_, macro);
+  try {
+    run.Execute();
+  } catch (...) {
+    lastStop_ = run.Site();
+    throw;
+  }
+}
+
+void MacroLanguage::Watch() {
+  watchAt_ = std::numeric_limits<uint64_t>::max();
+  if (watcher_) watcher_();
 }
 
 }  // namespace karvellon

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "display/surface.hpp"
@@ -34,6 +38,30 @@ class MacroLanguage {
   // - "X" with a handle that names no variable is an "Illegal function call".
   void RunMacro(std::string_view macro);
 
+  // Every command a run reads counts one, and so does the end of every string it runs: the
+  // measure of a run's own work, for tools that must stop a string that multiplies its work.
+  uint64_t CommandCount() const { return commands_; }
+  // Calls `watcher` between two commands once the count has reached the watch point `at`; the
+  // watcher moves the point on (WatchAt) or throws to end the run. The title sequence sets none.
+  void SetWatcher(std::function<void()> watcher, uint64_t at) {
+    watcher_ = std::move(watcher);
+    watchAt_ = at;
+  }
+  void WatchAt(uint64_t at) { watchAt_ = at; }
+
+  // Where the last RunMacro that ended by an exception stopped, so that a tool can point at it.
+  struct StopPlace {
+    const char* text;  // which string: compare it with strings still alive, never read it
+    size_t size;
+    size_t offset;  // the command there: the failing one, or the "X" that called the next
+  };
+  struct StopSite {
+    std::vector<StopPlace> chain;  // the macro given to RunMacro, then each string it called
+    std::string innermost;         // a copy of the last string of the chain
+  };
+  // The chain is empty after a RunMacro that ended normally.
+  const StopSite& LastStop() const { return lastStop_; }
+
   // How deep "X" calls nest before "Out of stack space". Nested strings are kept on an explicit
   // stack of this size, never on the machine stack, so a string that calls itself fails cleanly.
   static constexpr int kMaxNesting = 64;
@@ -48,8 +76,16 @@ class MacroLanguage {
     return handle < handles_.size() ? handles_[handle] : nullptr;
   }
 
+  void Watch();
+
   DrawingSurface& surface_;
   std::vector<const std::string*> handles_;  // by handle; nullptr once released
+  std::unordered_map<const std::string*, uint16_t> byVariable_;  // the live ones
+  std::set<uint16_t> freed_;
+  uint64_t commands_ = 0;
+  uint64_t watchAt_ = std::numeric_limits<uint64_t>::max();
+  std::function<void()> watcher_;
+  StopSite lastStop_;
 };
 
 }  // namespace karvellon

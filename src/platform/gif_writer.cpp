@@ -1,12 +1,9 @@
 #include "platform/gif_writer.hpp"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +32,7 @@ struct Area {
 }  // namespace
 
 struct GifWriter::State {
+  AtomicFile file;
   GifFileType* gif = nullptr;
   int width = 0;
   int height = 0;
@@ -48,6 +46,18 @@ struct GifWriter::State {
   int transparent = NO_TRANSPARENT_COLOR;
   int delay = 0;
 
+  // The library's output: every byte goes through the file's checked writes.
+  static int Output(GifFileType* gif, const GifByteType* bytes, int length) {
+    AtomicFile& file = static_cast<State*>(gif->UserData)->file;
+    file.Write(std::span(bytes, static_cast<size_t>(length)));
+    return file.Error().empty() ? length : 0;
+  }
+
+  // The file's own reason when a write failed, else the library's.
+  std::string Error(const char* what, int code) const {
+    return file.Error().empty() ? file.Path() + ": " + GifError(what, code) : file.Error();
+  }
+
   std::string Flush() {
     if (!pending) return {};
     pending = false;
@@ -60,14 +70,14 @@ struct GifWriter::State {
     EGifGCBToExtension(&control, extension.data());
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension.size()),
                          extension.data()) == GIF_ERROR)
-      return GifError("cannot write frame control", gif->Error);
+      return Error("cannot write frame control", gif->Error);
     if (EGifPutImageDesc(gif, area.left, area.top, area.Width(), area.Height(), false, nullptr) ==
         GIF_ERROR)
-      return GifError("cannot write frame", gif->Error);
+      return Error("cannot write frame", gif->Error);
     for (int row = 0; row < area.Height(); ++row) {
       GifPixelType* line = areaPixels.data() + static_cast<size_t>(row) * area.Width();
       if (EGifPutLine(gif, line, area.Width()) == GIF_ERROR)
-        return GifError("cannot write frame", gif->Error);
+        return Error("cannot write frame", gif->Error);
     }
     return {};
   }
@@ -126,23 +136,19 @@ struct GifWriter::State {
 GifWriter::GifWriter() = default;
 
 GifWriter::~GifWriter() {
-  Close();
+  Abandon();
 }
 
 std::string GifWriter::Open(const std::string& path, int width, int height) {
-  if (state_) return "a GIF is open already";
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return "bad GIF size";
-  // Opened here rather than by the library, which would make the file readable by its owner
-  // alone; this way the umask decides as for any other file.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot open " + path + " for writing: " + std::strerror(errno);
-  int error = 0;
-  GifFileType* gif = EGifOpenFileHandle(fd, &error);
-  if (gif == nullptr) {
-    ::close(fd);
-    return GifError("cannot start GIF", error);
-  }
+  if (state_) return path + ": a GIF is open already";
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return path + ": bad GIF size";
   auto state = std::make_unique<State>();
+  // Our own file rather than the library's, which would be readable by its owner alone and
+  // would not be renamed into place.
+  if (std::string error = state->file.Open(path); !error.empty()) return error;
+  int error = 0;
+  GifFileType* gif = EGifOpen(state.get(), &State::Output, &error);
+  if (gif == nullptr) return path + ": " + GifError("cannot start GIF", error);
   state->gif = gif;
   state->width = width;
   state->height = height;
@@ -153,15 +159,15 @@ std::string GifWriter::Open(const std::string& path, int width, int height) {
     colours[i] = {kDefaultPalette[i].r, kDefaultPalette[i].g, kDefaultPalette[i].b};
   ColorMapObject* palette = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   if (palette == nullptr) {
-    Close();
-    return "out of memory";
+    Abandon();
+    return path + ": out of memory";
   }
   EGifSetGifVersion(gif, true);
   const int described = EGifPutScreenDesc(gif, width, height, 4, 0, palette);
   GifFreeMapObject(palette);
   if (described == GIF_ERROR) {
-    const std::string message = GifError("cannot write GIF header", gif->Error);
-    Close();
+    const std::string message = state_->Error("cannot write GIF header", gif->Error);
+    Abandon();
     return message;
   }
   // Loop for ever.
@@ -171,8 +177,8 @@ std::string GifWriter::Open(const std::string& path, int width, int height) {
       EGifPutExtensionBlock(gif, 11, kApplication) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, static_cast<int>(kLoop.size()), kLoop.data()) == GIF_ERROR ||
       EGifPutExtensionTrailer(gif) == GIF_ERROR) {
-    const std::string message = GifError("cannot write GIF header", gif->Error);
-    Close();
+    const std::string message = state_->Error("cannot write GIF header", gif->Error);
+    Abandon();
     return message;
   }
   return {};
@@ -206,15 +212,40 @@ std::string GifWriter::AddFrame(std::span<const uint8_t> pixels, int centisecond
   return {};
 }
 
-std::string GifWriter::Close() {
-  if (!state_) return {};
+std::string GifWriter::Finish() {
+  if (!state_) return finished_.Error();
   std::string message = state_->Flush();
   int error = 0;
-  // Closes the file handle too.
   if (EGifCloseFile(state_->gif, &error) == GIF_ERROR && message.empty())
-    message = GifError("cannot finish GIF", error);
+    message = state_->Error("cannot finish GIF", error);
+  state_->gif = nullptr;
+  finished_ = std::move(state_->file);
   state_.reset();
-  return message;
+  if (!message.empty()) {
+    finished_.Fail(std::string_view(message));
+    finished_.Discard();
+    return message;
+  }
+  return finished_.Close();
+}
+
+std::string GifWriter::Commit() {
+  if (std::string error = Finish(); !error.empty()) return error;
+  return finished_.Commit();
+}
+
+std::string GifWriter::Close() {
+  if (!state_ && !finished_.IsOpen() && finished_.Path().empty()) return {};
+  return Commit();
+}
+
+void GifWriter::Abandon() {
+  if (state_ && state_->gif != nullptr) {
+    int error = 0;
+    EGifCloseFile(state_->gif, &error);
+  }
+  state_.reset();
+  finished_.Discard();
 }
 
 }  // namespace karvellon

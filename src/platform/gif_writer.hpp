@@ -1,11 +1,15 @@
 // Writes an animated GIF of the 640 x 480 picture with the 16-colour palette, one frame at a
-// time; a frame that changed only a small area is stored as that area alone.
+// time; a frame that changed only a small area is stored as that area alone. The file is written
+// whole or not at all: only Close (or Commit) puts it in place, and a writer dropped before that
+// leaves nothing behind.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+
+#include "platform/atomic_file.hpp"
 
 namespace karvellon {
 
@@ -16,15 +20,22 @@ class GifWriter {
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 
-  // Returns an empty string on success, else what went wrong.
+  // Each returns an empty string on success, else "PATH: what went wrong".
   std::string Open(const std::string& path, int width, int height);
   // Adds a frame shown for `centiseconds`.
   std::string AddFrame(std::span<const uint8_t> pixels, int centiseconds);
+  // Ends the GIF and closes its file, still under its temporary name; Commit renames it.
+  std::string Finish();
+  std::string Commit();
+  // Finish and Commit.
   std::string Close();
+  // Drops the file.
+  void Abandon();
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  AtomicFile finished_;
 };
 
 }  // namespace karvellon

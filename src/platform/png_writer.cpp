@@ -2,7 +2,8 @@
 
 #include <spng.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,26 +15,51 @@ namespace {
 struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-}  // namespace
 
-std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
-                            int height) {
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return "cannot open " + path + " for writing";
+int WriteToFile(spng_ctx*, void* user, void* data, size_t length) {
+  auto& file = *static_cast<AtomicFile*>(user);
+  file.Write(std::span(static_cast<const uint8_t*>(data), length));
+  return file.Error().empty() ? 0 : SPNG_IO_ERROR;
+}
+
+// Encodes `image`, rows of 8-bit samples of `colourType`, with `plte` if it has one.
+std::string Encode(AtomicFile& file, std::vector<uint8_t>& image, int width, int height,
+                   uint8_t colourType, const spng_plte* plte) {
   std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) return "out of memory";
-  spng_set_png_file(ctx.get(), file.get());
+  if (!ctx) {
+    file.Fail(ENOMEM);
+    return file.Error();
+  }
+  spng_set_png_stream(ctx.get(), WriteToFile, &file);
 
   spng_ihdr ihdr{};
   ihdr.width = static_cast<uint32_t>(width);
   ihdr.height = static_cast<uint32_t>(height);
   ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
+  ihdr.color_type = colourType;
   spng_set_ihdr(ctx.get(), &ihdr);
+  if (plte != nullptr) {
+    spng_plte palette = *plte;
+    spng_set_plte(ctx.get(), &palette);
+  }
 
+  const int rc =
+      spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  if (rc != 0) file.Fail(std::string("PNG encoding failed: ") + spng_strerror(rc));
+  return file.Error();
+}
+
+std::string WriteWhole(const std::string& path,
+                       const std::function<std::string(AtomicFile&)>& encode) {
+  AtomicFile file;
+  if (std::string error = file.Open(path); !error.empty()) return error;
+  if (std::string error = encode(file); !error.empty()) return error;
+  return file.Commit();
+}
+}  // namespace
+
+std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, int width,
+                             int height) {
   spng_plte plte{};
   plte.n_entries = 16;
   for (int i = 0; i < 16; ++i) {
@@ -41,16 +67,24 @@ std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pi
     plte.entries[i].green = kDefaultPalette[i].g;
     plte.entries[i].blue = kDefaultPalette[i].b;
   }
-  spng_set_plte(ctx.get(), &plte);
-
   // Attributes above 15 never occur, but keep the file valid whatever the buffer holds.
   std::vector<uint8_t> image(pixels.begin(), pixels.end());
   for (uint8_t& p : image) p &= 0x0F;
-  const int rc = spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG,
-                                   SPNG_ENCODE_FINALIZE);
-  if (rc != 0) return std::string("PNG encoding failed: ") + spng_strerror(rc);
-  if (std::fflush(file.get()) != 0) return "cannot write " + path;
-  return {};
+  return Encode(file, image, width, height, SPNG_COLOR_TYPE_INDEXED, &plte);
+}
+
+std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
+                            int height) {
+  return WriteWhole(
+      path, [&](AtomicFile& file) { return EncodeIndexedPng(file, pixels, width, height); });
+}
+
+std::string WriteRgbaPng(const std::string& path, std::span<const uint8_t> rgba, int width,
+                         int height) {
+  return WriteWhole(path, [&](AtomicFile& file) {
+    std::vector<uint8_t> image(rgba.begin(), rgba.end());
+    return Encode(file, image, width, height, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, nullptr);
+  });
 }
 
 }  // namespace karvellon

@@ -1,14 +1,26 @@
-// Writes the 640 x 480 picture as an 8-bit indexed PNG with the 16-colour palette.
+// Writes the 640 x 480 picture as an 8-bit indexed PNG with the 16-colour palette, and other
+// pictures (icons) as 8-bit RGBA PNGs.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "platform/atomic_file.hpp"
+
 namespace karvellon {
 
-// Returns an empty string on success, else what went wrong.
+// Whole or not at all. Returns "" on success, else "PATH: reason".
 std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
                             int height);
+
+// Encodes into an open file and leaves closing and committing it to the caller, for a program
+// that renames its outputs into place together. Returns the file's error, if any.
+std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, int width,
+                             int height);
+
+// `rgba`: width * height pixels of 4 bytes. Whole or not at all, returning as WriteIndexedPng.
+std::string WriteRgbaPng(const std::string& path, std::span<const uint8_t> rgba, int width,
+                         int height);
 
 }  // namespace karvellon

@@ -347,6 +347,66 @@ TEST_F(MacroTest, ReleaseFreesTheHandleForReuse) {
   EXPECT_EQ(surface.PenPosition(), PenAt(322, 240));
 }
 
+TEST_F(MacroTest, HandlesRunOutAfter65536LiveOnesAndTheLowestFreedIsReusedFirst) {
+  std::deque<std::string> strings(65536, "R1");
+  for (std::string& s : strings) macro.Reference(s);
+  std::string oneMore = "R2";
+  EXPECT_EQ(Failure("R1"), "");
+  try {
+    macro.Reference(oneMore);
+    ADD_FAILURE() << "no Out of memory";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.message, kOutOfMemory);
+  }
+  macro.Release(strings[700]);
+  macro.Release(strings[5]);
+  EXPECT_EQ(macro.Reference(oneMore), std::string("\x03\x05\x00", 3));
+  std::string another = "R3";
+  EXPECT_EQ(macro.Reference(another), std::string("\x03\xbc\x02", 3));  // 700
+  EXPECT_EQ(macro.Reference(strings[9]), std::string("\x03\x09\x00", 3));  // still its own
+}
+
+TEST_F(MacroTest, CommandsAreCountedAndTheWatcherCanEndARun) {
+  std::string inner = "R1R1";
+  const std::string call = "X" + macro.Reference(inner);
+  Run("C3" + call + "U2");
+  // C, X, the two R, the end of the called string, U, the end of the run.
+  EXPECT_EQ(macro.CommandCount(), 7u);
+
+  struct Stop {};
+  std::vector<uint64_t> seen;
+  macro.SetWatcher(
+      [&] {
+        seen.push_back(macro.CommandCount());
+        if (seen.size() == 3) throw Stop{};
+        macro.WatchAt(macro.CommandCount() + 2);
+      },
+      9);
+  EXPECT_THROW(Run("R1R1R1R1R1R1"), Stop);
+  EXPECT_EQ(seen, (std::vector<uint64_t>{9, 11, 13}));
+  // Stopped before its sixth command: five one-pixel moves done.
+  EXPECT_EQ(surface.PenPosition(), PenAt(322 + 5, 238));
+}
+
+TEST_F(MacroTest, TheLastStopNamesTheCommandAndTheCallsThatLedToIt) {
+  std::string inner = "R1  C";
+  std::string outer;
+  outer = "U1X" + macro.Reference(inner);
+  const std::string run = "R2 X" + macro.Reference(outer) + "D1";
+  EXPECT_EQ(Failure(run), kIllegalFunctionCall);
+  const MacroLanguage::StopSite& stop = macro.LastStop();
+  ASSERT_EQ(stop.chain.size(), 3u);
+  EXPECT_EQ(stop.chain[0].text, run.data());
+  EXPECT_EQ(stop.chain[0].offset, 3u);  // its "X"
+  EXPECT_EQ(stop.chain[1].text, outer.data());
+  EXPECT_EQ(stop.chain[1].offset, 2u);
+  EXPECT_EQ(stop.chain[2].text, inner.data());
+  EXPECT_EQ(stop.chain[2].offset, 4u);  // the "C", past the blanks
+  EXPECT_EQ(stop.innermost, inner);
+  Run("R1");
+  EXPECT_TRUE(macro.LastStop().chain.empty());
+}
+
 TEST_F(MacroTest, CallsNestUpToTheLimit) {
   // strings[i] calls strings[i + 1]; the last one moves.
   std::deque<std::string> strings(MacroLanguage::kMaxNesting + 1);

@@ -12,17 +12,34 @@ fail() {
   failures=$((failures + 1))
 }
 
-# expect_line WANT ARGS...: the tool exits 0 and prints exactly WANT.
-expect_line() {
-  local want=$1
-  shift
+# expect_run STATUS WANT ARGS...: the tool exits STATUS and prints exactly WANT.
+expect_run() {
+  local want_status=$1 want=$2
+  shift 2
   local got status
   got=$("$draw" "$@" 2>"$work/stderr")
   status=$?
-  [[ $status -eq 0 ]] || fail "exit $status for: $* ($(cat "$work/stderr"))"
+  [[ $status -eq $want_status ]] || fail "exit $status, want $want_status, for: $* ($(cat "$work/stderr"))"
   [[ "$got" == "$want" ]] || fail "for: $*
   want $want
   got  $got"
+}
+
+# expect_line WANT ARGS...: it ran (exit 0) and printed WANT, with nothing on standard error.
+expect_line() {
+  expect_run 0 "$@"
+  [[ ! -s "$work/stderr" ]] || fail "stderr for: ${*:2}: $(cat "$work/stderr")"
+}
+
+# expect_failure WANT MESSAGE ARGS...: a run ended in a failure (exit 4), printed WANT, and
+# standard error is the one line MESSAGE.
+expect_failure() {
+  local want=$1 message=$2
+  shift 2
+  expect_run 4 "$want" "$@"
+  [[ "$(cat "$work/stderr")" == "$message" ]] || fail "for: $*
+  want message $message
+  got          $(cat "$work/stderr")"
 }
 
 expect_status() {
@@ -31,7 +48,12 @@ expect_status() {
   "$draw" "$@" >"$work/stdout" 2>"$work/stderr"
   local status=$?
   [[ $status -eq $want ]] || fail "exit $status, want $want, for: $*"
-  [[ $want -ne 2 || -s "$work/stderr" ]] || fail "no message for bad options: $*"
+  if [[ $want -eq 2 ]]; then
+    # One line: the program's name, what was wrong, at most a pointer to --help.
+    [[ $(wc -l <"$work/stderr") -eq 1 ]] || fail "not one line for bad options: $*: $(cat "$work/stderr")"
+    grep -q '^karvellon-draw: ' "$work/stderr" || fail "message without the name: $*"
+    [[ ! -s "$work/stdout" ]] || fail "a JSON line for bad options: $*"
+  fi
 }
 
 expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":null}'
@@ -46,13 +68,17 @@ expect_line '{"pen":[327,240],"fraction":[128,128],"colour":12,"scale":0,"failur
   --string 'MOVE=C12R5' 'X{MOVE}R2'
 expect_line '{"pen":[335,240],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
   --string 'INNER=R5' --string 'OUTER=X{INNER}X{INNER}' 'X{OUTER}X{INNER}'
-# A failure ends the runs: the later ones do not run, and it still exits 0.
-expect_line '{"pen":[384,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Out of stack space"}' \
+# A failure ends the runs: the later ones do not run; the message names the argument and the
+# character (and the string it arose in).
+expect_failure '{"pen":[384,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Out of stack space"}' \
+  "karvellon-draw: MACRO 1 'X{SELF}R999', character 1, in --string SELF, character 8: Out of stack space" \
   --string 'SELF=R1X{SELF}' 'X{SELF}R999' 'R100'
-expect_line '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+expect_failure '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+  "karvellon-draw: MACRO 1 'R5.5', character 3: Illegal function call" \
   'R5.5' 'R100'
-expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Type mismatch"}' \
-  $'X\x02AB'
+expect_failure '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Type mismatch"}' \
+  "karvellon-draw: MACRO 2 'X\x02AB', character 1: Type mismatch" \
+  'R0' $'X\x02AB'
 
 # Stroke text after the MACROs: "HI" advances 26 at scale 4, 12 at scale 2; the settings stay.
 expect_line '{"pen":[126,100],"fraction":[128,128],"colour":15,"scale":4,"failure":null}' \
@@ -64,15 +90,26 @@ expect_line '{"pen":[74,70],"fraction":[128,128],"colour":5,"scale":4,"failure":
   'C5S4BM60,70' --text L
 expect_line '{"pen":[50,60],"fraction":[128,128],"colour":3,"scale":0,"failure":null}' \
   --text '' --position BM50,60 --colour C3
+# "--opt=" is an empty value, not a way to take the next argument as the value.
+expect_line '{"pen":[77,88],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
+  --text= --position=BM77,88
+expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
+  --string=E= 'X{E}'
 # The angle: a quarter turn runs the line up the screen; empty is an error at the turn.
 expect_line '{"pen":[100,86],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
   --text L --position BM100,100 --angle ' 90'
-expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+expect_failure '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+  "karvellon-draw: --angle, character 1: Illegal function call" \
   --text HI --position BM100,100 --angle ''
-expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Subscript out of range"}' \
+expect_failure '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Subscript out of range"}' \
+  "karvellon-draw: --text, character 256: Subscript out of range" \
   --text "$(printf 'H%.0s' {1..256})" --position BM100,100
+expect_failure '{"pen":[105,100],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+  "karvellon-draw: --position, character 10, in --string AT, character 6: Illegal function call" \
+  --string 'AT=R5.5' --text HI --position 'BM100,100X{AT}'
 # A failed MACRO ends the runs before the text; a position may call a --string.
-expect_line '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+expect_failure '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Illegal function call"}' \
+  "karvellon-draw: MACRO 1 'R5.5', character 3: Illegal function call" \
   'R5.5' --text H --position BM100,100
 expect_line '{"pen":[214,200],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
   --string 'AT=BM200,200' --text A --position 'X{AT}'
@@ -92,6 +129,50 @@ else
   fail "no PNG written"
 fi
 
+# The failure stop's picture is the PNG too: what was drawn before the failure.
+rm -f "$work/box.png"
+expect_failure '{"pen":[120,100],"fraction":[128,128],"colour":5,"scale":0,"failure":"Illegal function call"}' \
+  "karvellon-draw: MACRO 2 'R10Q', character 4: Illegal function call" \
+  --png "$work/box.png" 'C5BM100,100R10' 'R10Q'
+if command -v identify >/dev/null; then
+  [[ $(identify -format '%[pixel:p{115,100}]' "$work/box.png" 2>&1) == 'srgb(170,0,170)' ]] ||
+    fail "the PNG of a failed run lacks what was drawn before it"
+fi
+
+# A fault while setting up the strings is a failure too: one string more than there are handles.
+for ((i = 0; i <= 65536; i++)); do echo "--string=N$i=R1"; done >"$work/many"
+mapfile -t many <"$work/many"
+expect_failure '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Out of memory"}' \
+  "karvellon-draw: --string 'N65536=R1': Out of memory" \
+  "${many[@]}" 'R1'
+
+# A string that multiplies its work (each calling the next twice, forty deep: 2^41 calls) is
+# stopped by the work limit with status 3, the JSON line and the picture so far.
+fan_out=()
+for ((i = 0; i < 40; i++)); do fan_out+=(--string "S$i=X{S$((i + 1))}X{S$((i + 1))}"); done
+fan_out+=(--string 'S40=R1L1')
+rm -f "$work/fan.png"
+expect_run 3 '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Work limit reached"}' \
+  "${fan_out[@]}" --png "$work/fan.png" 'X{S0}'
+grep -q "^karvellon-draw: MACRO 1 'X{S0}', character 1, in --string S[0-9]*, character [0-9]*: stopped at the work limit of 20000000 steps (--max-work raises it)$" \
+  "$work/stderr" || fail "work limit message: $(cat "$work/stderr")"
+[[ -s "$work/fan.png" ]] || fail "no PNG at the work limit"
+# --max-work moves the limit both ways.
+expect_run 3 '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":"Work limit reached"}' \
+  --max-work 1000 "${fan_out[@]}" 'X{S0}'
+expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"failure":null}' \
+  --max-work 30000000 --string 'A=R1L1' --string 'B=X{A}X{A}X{A}X{A}' --string 'C=X{B}X{B}X{B}X{B}' \
+  --string 'D=X{C}X{C}X{C}X{C}' 'X{D}X{D}X{D}X{D}'
+
+# Standard output is checked through to the close.
+if [[ -w /dev/full ]]; then
+  "$draw" R1 >/dev/full 2>"$work/stderr"
+  status=$?
+  [[ $status -eq 1 ]] || fail "exit $status with standard output on /dev/full"
+  grep -q '^karvellon-draw: standard output: No space left on device$' "$work/stderr" ||
+    fail "message for /dev/full: $(cat "$work/stderr")"
+fi
+
 expect_status 0 --help
 expect_status 2 --no-such-option
 expect_status 2 --string 'NOEQUALS' 'R1'
@@ -101,6 +182,16 @@ expect_status 2 'X{UNKNOWN}'
 expect_status 2 --png
 expect_status 2 --position BM1,1 R1
 expect_status 2 --text H --position 'X{UNKNOWN}'
+expect_status 2 --max-work 0 R1
+expect_status 2 --max-work -5 R1
+expect_status 2 --max-work many R1
+expect_status 2 --max-work= R1
+expect_status 2 --png= R1
+# An output that cannot be written is found before anything runs.
+expect_status 1 --png "$work/no/such/folder/x.png" R1
+[[ ! -s "$work/stdout" ]] || fail "ran although the PNG's folder is missing"
+grep -q "^karvellon-draw: $work/no/such/folder/x.png: " "$work/stderr" ||
+  fail "message for a missing folder: $(cat "$work/stderr")"
 
 [[ $failures -eq 0 ]] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "draw tool: all checks passed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Control + Break in the window during the tour: "*Break*" and the prompt on screen as the
-# capture tool shows them, then any key ends the program with status 0.
+# capture tool shows them, then a key (after the short delay that drops keys) ends the program
+# with status 0.
 source "$(dirname "$0")/window_lib.sh"
 
 # The two console lines, wherever the tour was: row 9 "*Break*", row 10 the prompt.
@@ -17,12 +18,17 @@ crop_hashes() {
   fail "karvellon-capture"
 want=$(crop_hashes "$work/break.png")
 
+# The tour's marker shots, made before the window starts and reaching far beyond the steps a
+# quick machine sees (about 100 s of tour): whenever the screen is first looked at, it can match.
+shots=()
+for n in $(seq 1 400); do shots+=(--shot "marker:$n=$work/shots/marker$n.png"); done
+capture_refs "${shots[@]}" --key step:400=q
+
 start_x
 start_karvellon --mute
 wait_for_window
-capture_refs --shot "marker:1=$work/shots/marker1.png" --shot "marker:2=$work/shots/marker2.png" \
-  --shot "marker:3=$work/shots/marker3.png"
 wait_for_shot "$patience" '^marker' || fail "the tour did not appear"
+echo "tour on screen at step ${shown#marker}"
 
 type_keys ctrl+Pause
 message_shown() {
@@ -31,7 +37,8 @@ message_shown() {
 wait_until "$patience" message_shown || fail "no *Break* and prompt on screen"
 running || fail "ended before a key was typed"
 
-type_keys space
-wait_for_exit "$patience" || fail "still running after the key"
+# The program drops keys for a short delay after the prompt; a key typed until it ends is
+# sure to fall after that delay, on a machine of any speed.
+type_until_exit space || fail "still running after a key was typed for ${patience} s"
 ((status == 0)) || fail "exit status $status"
 echo "PASS"

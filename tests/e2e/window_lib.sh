@@ -8,7 +8,7 @@ if [[ ! -x $karvellon ]]; then
   echo "SKIP: no window program built in $bin"
   exit 77
 fi
-for tool in Xvfb xdotool xwd convert od awk; do
+for tool in Xvfb xdotool xwd convert identify od awk; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (run scripts/setup.sh)"; exit 1; }
 done
 
@@ -44,11 +44,19 @@ wait_until() {
 }
 
 # A private X server big enough for the window at scale 2 (1280 x 960), on a free display.
+# -noreset: an X server resets when its last client leaves, and a client that connects while
+# it does is dropped; a test that starts the program again after it ended would race that.
 start_x() {
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  wait_until "$patience" test -s "$work/display" || fail "Xvfb did not start"
+  x_started() { [[ -s $work/display ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
+  wait_until "$patience" x_started || fail "Xvfb did not start"
+  [[ -s $work/display ]] || fail "Xvfb ended at start: $(tail -n 3 "$work/xvfb.log")"
   export DISPLAY=:$(head -n1 "$work/display")
+  # Ready is when a client gets an answer, not when the number is out.
+  wait_until "$patience" xdotool getdisplaygeometry >/dev/null 2>&1 ||
+    fail "X server $DISPLAY does not answer: $(tail -n 3 "$work/xvfb.log")"
 }
 
 # Starts the window program with its sound going to $work/sound.raw.
@@ -81,8 +89,8 @@ running() {
   [[ -n $state && $state != Z ]]
 }
 
-# The picture's hash: 640 x 480 RGB bytes.
-picture_hash() { convert "$1" -depth 8 rgb:- | md5sum | cut -c1-32; }
+# The picture's hash: ImageMagick's digest of its pixels, whatever the file's format.
+picture_hash() { identify -format '%#' "$1"; }
 
 # The window's content sampled back to 640 x 480, in $work/screen.png.
 screen_png() {
@@ -105,11 +113,8 @@ type_keys() {
 capture_refs() {
   mkdir -p "$work/shots"
   "$bin/karvellon-capture" "$@" >/dev/null || fail "karvellon-capture $*"
-  : >"$work/refs"
-  local f
-  for f in "$work"/shots/*.png; do
-    echo "$(picture_hash "$f") $(basename "$f" .png)" >>"$work/refs"
-  done
+  # One run over all of them: hundreds of shots cost a second or two, not one process each.
+  identify -format '%# %t\n' "$work"/shots/*.png >"$work/refs" || fail "cannot read the shots"
 }
 
 # The name of the reference shot the screen shows now, or nothing.
@@ -128,11 +133,32 @@ shot_matches() {
 }
 wait_for_shot() { wait_until "$1" shot_matches "$2"; }
 
-# wait_for_exit SECONDS: until the program has ended; sets $status.
+# wait_for_exit: until the program has ended (within the patience); sets $status.
 status=
-wait_for_exit() {
-  wait_until "$1" eval '! running' || return 1
+reap() {
   status=0
   wait "$app_pid" || status=$?
   app_pid=
 }
+wait_for_exit() {
+  wait_until "$patience" eval '! running' || return 1
+  reap
+}
+
+# type_until_exit KEY: types KEY (xdotool's name) into the window, again and again, until the
+# program has ended; sets $status. For a program that drops the keys typed for a while (the
+# failure stop's short delay), however long that while lasts on this machine.
+type_until_exit() {
+  type_keys "$1" || true
+  local deadline=$((SECONDS + patience))
+  while running; do
+    ((SECONDS < deadline)) || return 1
+    # The window keeps the focus it was given; once it has gone the key goes nowhere.
+    xdotool key "$1" 2>/dev/null || true
+    sleep 0.1
+  done
+  reap
+}
+
+# window_gone: no window of the program's name left on the display.
+window_gone() { [[ -z $(xdotool search --name '^KARVELLON$' 2>/dev/null) ]]; }

@@ -4,12 +4,16 @@
 # the sound of the first tones.
 source "$(dirname "$0")/window_lib.sh"
 
-# What the screen must show: the capture tool's shots of the same moments.
+# What the screen must show: the capture tool's shots of the same moments. The window's tour
+# runs on while the test looks, so the shots reach far beyond what a quick machine needs
+# (about 100 s of tour); the checks below wait for the screen, never for a moment in time.
+steps=400
 shots=()
-for n in $(seq 1 150); do
+for n in $(seq 1 "$steps"); do
   shots+=(--shot "marker:$n=$work/shots/marker$n.png" --shot "step:$n=$work/shots/step$n.png")
 done
-capture_refs "${shots[@]}" --key step:150=q --shot "closing=$work/shots/closing.png" --trace "$work/trace"
+capture_refs "${shots[@]}" --key "step:$steps=q" --shot "closing=$work/shots/closing.png" \
+  --trace "$work/trace"
 closing_us=$(awk -F'[:,]' '/"name":"closing"/ { c = $2 } /"name":"end"/ { e = $2 } END { print e - c }' \
   "$work/trace")
 
@@ -26,18 +30,22 @@ first=${shown#marker}
 echo "tour on screen at step $first"
 
 # Print Screen saves the picture being shown, without stopping the show. A press may fall
-# while a step draws, between two shots; a few presses find a shot.
+# while a step draws, between two shots; pressing again until one is a shot needs no luck.
 saved_count() { compgen -G "$work/pictures/karvellon-*.png" | wc -l; }
 saved_shot=
-for press in 1 2 3 4 5; do
+press=0
+deadline=$((SECONDS + patience))
+until [[ $saved_shot =~ ^(marker|step) ]]; do
+  ((SECONDS < deadline)) || fail "none of the $press saved pictures is one of the tour's"
+  press=$((press + 1))
   type_keys Print
   wait_until "$patience" eval '(($(saved_count) >= press))' || fail "Print Screen saved no picture"
+  # The newest picture is this press's.
   saved=$(ls -t "$work"/pictures/karvellon-*.png | head -n1)
   wait_until "$patience" grep -q "saved the screen as $saved" "$work/stderr" || fail "no word of $saved"
   saved_shot=$(awk -v h="$(picture_hash "$saved")" '$1 == h { print $2; exit }' "$work/refs")
-  [[ $saved_shot =~ ^(marker|step) ]] && break
 done
-[[ -n $saved_shot ]] || fail "none of the saved pictures is one of the tour's"
+echo "Print Screen saved $saved_shot (press $press)"
 running || fail "Print Screen ended the show"
 
 # Page Up (an extended key the poll drops) and Shift alone do not end the tour.
@@ -52,8 +60,7 @@ echo "tour goes on at step ${shown#marker}"
 typed=$SECONDS
 type_keys q
 wait_for_shot "$patience" '^closing$' || fail "the closing screen did not appear"
-limit=$((closing_us / 1000000 + 5))
-wait_for_exit "$limit" || fail "still running ${limit} s after the closing screen"
+wait_for_exit || fail "still running ${patience} s after the closing screen"
 ((status == 0)) || fail "exit status $status"
 echo "closed and ended $((SECONDS - typed)) s after the key (closing pause $((closing_us / 1000)) ms)"
 

@@ -54,5 +54,36 @@ TEST(CaptureScript, ShotsAtEveryMomentButStart) {
   EXPECT_EQ(script.shots.size(), 5u);
 }
 
+TEST(CaptureScript, MessagesSayWhatIsAllowed) {
+  CaptureScript script;
+  const struct {
+    bool key;
+    const char* option;
+    const char* message;
+  } cases[] = {
+      {true, "step:0=a", "--key: step:N wants a whole number N of at least 1, got 'step:0'"},
+      {true, "step:99999999999=a",
+       "--key: step:N wants a whole number N of at least 1, got 'step:99999999999'"},
+      {true, "marker:1=a", "--key: WHEN is start, board or step:N, got 'marker:1'"},
+      {true, "board=Hyper", "--key: unknown key 'Hyper'"},
+      {true, "board", "--key wants WHEN=KEY, got 'board'"},
+      {false, "marker:0=m.png",
+       "--shot: marker:N wants a whole number N of at least 1, got 'marker:0'"},
+      {false, "start=s.png",
+       "--shot: WHEN is board, marker:N, step:N, closing or exit, got 'start'"},
+      {false, "exit=", "--shot wants WHEN=FILE.png, got 'exit='"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> error =
+        c.key ? AddKeyOption(script, c.option) : AddShotOption(script, c.option);
+    EXPECT_EQ(error.value_or(""), c.message);
+  }
+}
+
+TEST(CaptureScript, MomentNamesReadBack) {
+  for (const char* name : {"start", "board", "marker:7", "step:3000000", "closing", "exit"})
+    EXPECT_EQ(MomentName(*ParseMoment(name)), name);
+}
+
 }  // namespace
 }  // namespace karvellon

@@ -88,7 +88,34 @@ TEST_F(WavWriter, ToneRunningPastTheEndIsCut) {
 }
 
 TEST_F(WavWriter, UnwritablePathIsReported) {
-  EXPECT_NE(WriteToneWav("/nonexistent-dir/x.wav", {}, kMs), "");
+  EXPECT_EQ(WriteToneWav("/nonexistent-dir/x.wav", {}, kMs),
+            "/nonexistent-dir/x.wav: No such file or directory");
+}
+
+TEST_F(WavWriter, ARecordingTooLongForRiffSizesIsWrittenAsRf64) {
+  // The real limit is 4 GiB; a lower one shows the switch without writing gigabytes.
+  const Tone tones[] = {{0, 0, 100 * kMs, 440, 1.82}};
+  const auto write = [&](uint64_t riffLimit) {
+    AtomicFile file;
+    EXPECT_EQ(file.Open(path_.string()), "");
+    EXPECT_EQ(WriteToneWav(file, tones, 1000 * kMs, riffLimit), "");
+    EXPECT_EQ(file.Commit(), "");
+  };
+  write(kRiffLimit);
+  EXPECT_EQ(ReadWav(path_).info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  write(88200 + 4096);  // a second of samples and the header: still RIFF
+  EXPECT_EQ(ReadWav(path_).info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  write(88200);
+  const Wav wav = ReadWav(path_);
+  EXPECT_EQ(wav.info.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+  ASSERT_EQ(wav.samples.size(), 44100u);
+  EXPECT_NEAR(Crossings(wav.samples, 0, 4410), 88, 2);
+  EXPECT_TRUE(Silent(wav.samples, 4410, 44100));
+}
+
+TEST_F(WavWriter, AFullDiskIsReportedAndLeavesNothing) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  EXPECT_EQ(WriteToneWav("/dev/full", {}, 1000 * kMs), "/dev/full: No space left on device");
 }
 
 }  // namespace

@@ -27,7 +27,35 @@ std::optional<Split> SplitOption(std::string_view option) {
   return Split{option.substr(0, eq), option.substr(eq + 1)};
 }
 
+// Why WHEN is not one of the moments `allowed`: a step number below 1 is told as such.
+std::string BadMoment(std::string_view option, std::string_view when, std::string_view allowed) {
+  for (const std::string_view prefix : {"marker:", "step:"})
+    if (when.starts_with(prefix))
+      return std::string(option) + ": " + std::string(prefix) +
+             "N wants a whole number N of at least 1, got '" + std::string(when) + "'";
+  return std::string(option) + ": WHEN is " + std::string(allowed) + ", got '" + std::string(when) +
+         "'";
+}
+
 }  // namespace
+
+std::string MomentName(const Moment& moment) {
+  switch (moment.kind) {
+    case Moment::Kind::Start:
+      return "start";
+    case Moment::Kind::Board:
+      return "board";
+    case Moment::Kind::Marker:
+      return "marker:" + std::to_string(moment.step);
+    case Moment::Kind::Step:
+      return "step:" + std::to_string(moment.step);
+    case Moment::Kind::Closing:
+      return "closing";
+    case Moment::Kind::Exit:
+      return "exit";
+  }
+  return {};
+}
 
 std::optional<Moment> ParseMoment(std::string_view text) {
   if (text == "start") return Moment{Moment::Kind::Start, 0};
@@ -49,9 +77,14 @@ std::optional<std::string> AddKeyOption(CaptureScript& script, std::string_view 
   const std::optional<Split> split = SplitOption(option);
   if (!split) return "--key wants WHEN=KEY, got '" + std::string(option) + "'";
   const std::optional<Moment> when = ParseMoment(split->when);
-  if (!when || (when->kind != Moment::Kind::Start && when->kind != Moment::Kind::Board &&
-                when->kind != Moment::Kind::Step))
+  const bool allowed =
+      when && (when->kind == Moment::Kind::Start || when->kind == Moment::Kind::Board ||
+               when->kind == Moment::Kind::Step);
+  if (!allowed) {
+    if (!when && split->when.starts_with("step:"))
+      return BadMoment("--key", split->when, "start, board or step:N");
     return "--key: WHEN is start, board or step:N, got '" + std::string(split->when) + "'";
+  }
   const std::optional<KeyPress> key = ParseKeyName(split->value);
   if (!key) return "--key: unknown key '" + std::string(split->value) + "'";
   script.keys.push_back(ScriptedKey{*when, *key});
@@ -63,8 +96,7 @@ std::optional<std::string> AddShotOption(CaptureScript& script, std::string_view
   if (!split) return "--shot wants WHEN=FILE.png, got '" + std::string(option) + "'";
   const std::optional<Moment> when = ParseMoment(split->when);
   if (!when || when->kind == Moment::Kind::Start)
-    return "--shot: WHEN is board, marker:N, step:N, closing or exit, got '" +
-           std::string(split->when) + "'";
+    return BadMoment("--shot", split->when, "board, marker:N, step:N, closing or exit");
   script.shots.push_back(Shot{*when, std::string(split->value)});
   return std::nullopt;
 }

@@ -20,6 +20,8 @@ struct Moment {
 
 // "start", "board", "marker:N", "step:N", "closing" or "exit"; N from 1.
 std::optional<Moment> ParseMoment(std::string_view text);
+// The moment as ParseMoment reads it.
+std::string MomentName(const Moment& moment);
 
 struct ScriptedKey {
   Moment when;

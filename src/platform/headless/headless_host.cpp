@@ -1,53 +1,20 @@
 #include "platform/headless/headless_host.hpp"
 
 #include <algorithm>
-#include <cinttypes>
 
 #include "platform/headless/wav_writer.hpp"
 #include "platform/png_writer.hpp"
+#include "platform/trace_lines.hpp"
 
 namespace karvellon {
 
-namespace {
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
-    out += pair;
-  }
-  return out;
-}
-
-}  // namespace
-
-HeadlessHost::HeadlessHost(CaptureScript script)
-    : script_(std::move(script)), trace_(nullptr, &std::fclose) {
+HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
   if (script_.keys.empty())
     script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, KeyPress{' ', 0x39}});
-  if (!script_.tracePath.empty()) {
-    trace_.reset(std::fopen(script_.tracePath.c_str(), "w"));
-    if (!trace_) errors_.push_back("cannot open " + script_.tracePath + " for writing");
-  }
+  shotFiles_.resize(script_.shots.size());
+  shotReached_.resize(script_.shots.size());
+  OpenOutput(trace_, script_.tracePath);
+  OpenOutput(wav_, script_.wavPath);
   if (!script_.gifPath.empty()) {
     const std::string error = gif_.Open(script_.gifPath, kScreenWidth, kScreenHeight);
     if (error.empty()) {
@@ -113,6 +80,7 @@ void HeadlessHost::FlushFrame(Nanos until) {
   const std::string error = gif_.AddFrame(pendingFrame_, static_cast<int>(end - start));
   if (!error.empty()) {
     errors_.push_back(error);
+    gif_.Abandon();
     gifOpen_ = false;
   }
 }
@@ -126,11 +94,7 @@ void HeadlessHost::KeyWanted(Nanos now) {
 void HeadlessHost::PlayTone(const Tone& tone) {
   lastTime_ = tone.queuedAt;
   if (!script_.wavPath.empty()) tones_.push_back(tone);
-  if (!trace_) return;
-  char fields[96];
-  std::snprintf(fields, sizeof fields, "\"event\":\"tone\",\"hz\":%d,\"ticks\":%g", tone.hz,
-                tone.ticks);
-  Trace(tone.queuedAt, fields);
+  if (trace_.IsOpen()) Trace(TraceTone(tone.queuedAt, tone.hz, tone.ticks));
 }
 
 void HeadlessHost::Silence(Nanos at) {
@@ -140,7 +104,7 @@ void HeadlessHost::Silence(Nanos at) {
 
 void HeadlessHost::OnStage(Nanos t, std::string_view name) {
   lastTime_ = t;
-  if (trace_) Trace(t, "\"event\":\"stage\",\"name\":" + JsonString(name));
+  if (trace_.IsOpen()) Trace(TraceStage(t, name));
   if (name == "start") Reached(t, Moment{Moment::Kind::Start, 0});
   if (name == "tour") Reached(t, Moment{Moment::Kind::Board, 0});
 }
@@ -152,13 +116,7 @@ void HeadlessHost::OnMarker(Nanos t, int step) {
 
 void HeadlessHost::OnStep(Nanos t, int step, int station, int32_t counter) {
   lastTime_ = t;
-  if (trace_) {
-    char fields[96];
-    std::snprintf(fields, sizeof fields,
-                  "\"event\":\"step\",\"n\":%d,\"station\":%d,\"counter\":%d", step, station,
-                  counter);
-    Trace(t, fields);
-  }
+  if (trace_.IsOpen()) Trace(TraceStep(t, step, station, counter));
   Reached(t, Moment{Moment::Kind::Step, step});
 }
 
@@ -168,16 +126,17 @@ void HeadlessHost::OnClosingPauseEnd(Nanos t) {
 }
 
 void HeadlessHost::OnKey(Nanos t, std::string_view text) {
-  if (trace_) Trace(t, "\"event\":\"key\",\"text\":\"" + Hex(text) + "\"");
+  if (trace_.IsOpen()) Trace(TraceKey(t, text));
 }
 
 void HeadlessHost::OnFailure(Nanos t, std::string_view message) {
-  Trace(t, "\"event\":\"failure\",\"message\":" + JsonString(message));
+  if (trace_.IsOpen()) Trace(TraceFailure(t, message));
 }
 
-void HeadlessHost::OnExit(Nanos t, int status) {
+void HeadlessHost::OnExit(Nanos t, int /*status*/) {
+  // Traced in Finish, once the process's status is known.
   lastTime_ = t;
-  Trace(t, "\"event\":\"exit\",\"status\":" + std::to_string(status));
+  exitTime_ = t;
 }
 
 void HeadlessHost::Reached(Nanos t, Moment moment) {
@@ -192,37 +151,81 @@ void HeadlessHost::TypeKeysAt(const Moment& moment) {
 }
 
 void HeadlessHost::SaveShots(const Moment& moment, std::span<const uint8_t> picture) {
-  for (const Shot& shot : script_.shots) {
-    if (!(shot.when == moment)) continue;
-    const std::string error = WriteIndexedPng(shot.path, picture, kScreenWidth, kScreenHeight);
-    if (!error.empty()) errors_.push_back(error);
+  for (size_t i = 0; i < script_.shots.size(); ++i) {
+    if (!(script_.shots[i].when == moment)) continue;
+    shotReached_[i] = true;
+    AtomicFile& file = shotFiles_[i];
+    std::string error = file.Open(script_.shots[i].path);
+    if (error.empty()) error = EncodeIndexedPng(file, picture, kScreenWidth, kScreenHeight);
+    // Closed now, so that many shots hold no descriptors; renamed into place in Finish.
+    if (error.empty()) error = file.Close();
+    if (!error.empty()) {
+      errors_.push_back(error);
+      file.Discard();
+      file = AtomicFile();
+    }
   }
 }
 
-void HeadlessHost::Trace(Nanos t, const std::string& fields) {
-  if (!trace_) return;
-  std::fprintf(trace_.get(), "{\"t\":%" PRId64 ",%s}\n", t / 1000, fields.c_str());
+void HeadlessHost::OpenOutput(AtomicFile& file, const std::string& path) {
+  if (path.empty()) return;
+  if (std::string error = file.Open(path); !error.empty()) errors_.push_back(error);
 }
 
-std::vector<std::string> HeadlessHost::Finish() {
+void HeadlessHost::Trace(const std::string& line) {
+  if (!trace_.IsOpen()) return;
+  trace_.Write(line + "\n");
+}
+
+void HeadlessHost::FinishGif() {
+  if (!gifOpen_) return;
+  if (displayOpen_) RecordFrames(lastTime_);
+  if (pendingFrame_.empty()) {
+    // The run ended before the screen opened: the GIF still holds one picture, the screen as
+    // it was.
+    pendingFrame_.assign(pixels_.begin(), pixels_.end());
+    pendingFrame_.resize(kScreenPixels);
+    pendingSince_ = 0;
+  }
+  FlushFrame(std::max(lastTime_, pendingSince_ + kNanosPerSecond));
+  if (!gifOpen_) return;
+  gifOpen_ = false;
+  if (std::string error = gif_.Finish(); !error.empty()) {
+    errors_.push_back(error);
+  } else {
+    gifFinished_ = true;
+  }
+}
+
+void HeadlessHost::Commit(AtomicFile& file) {
+  // A file with a failed write gives that failure here, and is removed.
+  if (file.Path().empty()) return;
+  if (std::string error = file.Commit(); !error.empty()) errors_.push_back(error);
+}
+
+std::vector<std::string> HeadlessHost::Finish(int status) {
   // The last picture before the end: what the restore found, or the screen as it is now when
   // the run was cut short.
   if (exitPicture_.empty()) exitPicture_.assign(pixels_.begin(), pixels_.end());
+  exitPicture_.resize(kScreenPixels);
   SaveShots(Moment{Moment::Kind::Exit, 0}, exitPicture_);
-  if (gifOpen_) {
-    if (displayOpen_) RecordFrames(lastTime_);
-    FlushFrame(std::max(lastTime_, pendingSince_ + kNanosPerSecond));
-    const std::string error = gif_.Close();
-    if (!error.empty()) errors_.push_back(error);
-    gifOpen_ = false;
+  FinishGif();
+  if (wav_.IsOpen()) WriteToneWav(wav_, tones_, lastTime_);  // its failure is told by Commit
+  for (size_t i = 0; i < script_.shots.size(); ++i)
+    if (!shotReached_[i])
+      errors_.push_back(script_.shots[i].path + ": not written, the moment " +
+                        MomentName(script_.shots[i].when) + " never came");
+
+  // Everything complete goes into place; the trace last, so that its end can tell the status
+  // the process ends with.
+  for (AtomicFile& file : shotFiles_) Commit(file);
+  if (gifFinished_)
+    if (std::string error = gif_.Commit(); !error.empty()) errors_.push_back(error);
+  Commit(wav_);
+  if (trace_.IsOpen()) {
+    Trace(TraceExit(exitTime_ >= 0 ? exitTime_ : lastTime_, errors_.empty() ? status : 1));
+    Commit(trace_);
   }
-  if (!script_.wavPath.empty()) {
-    const std::string error = WriteToneWav(script_.wavPath, tones_, lastTime_);
-    if (!error.empty()) errors_.push_back(error);
-  }
-  if (trace_ && std::fflush(trace_.get()) != 0)
-    errors_.push_back("cannot write " + script_.tracePath);
-  trace_.reset();
   return errors_;
 }
 

@@ -1,12 +1,13 @@
 // The headless host: virtual time only, never sleeps. Types scripted keys at program moments,
-// saves pictures, and records the run as a GIF, a WAV and a JSON Lines trace.
+// saves pictures, and records the run as a GIF, a WAV and a JSON Lines trace. Every output is
+// kept under a temporary name until Finish, which puts them all in place together.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.hpp"
 #include "platform/gif_writer.hpp"
 #include "platform/headless/capture_script.hpp"
 #include "platform/host.hpp"
@@ -36,8 +37,13 @@ class HeadlessHost final : public Host {
   void OnFailure(Nanos t, std::string_view message) override;
   void OnExit(Nanos t, int status) override;
 
-  // After the run, however it ended: the exit shots and the recordings. Returns the errors.
-  std::vector<std::string> Finish();
+  // Outputs that could not be started ("PATH: reason"); the run should not begin then.
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+  // After the run, however it ended, with the status it ended with: the exit shots and the
+  // recordings, each put in place when it is complete; the trace ends with the process's
+  // status (`status`, or 1 when something failed). Returns the errors ("PATH: reason").
+  std::vector<std::string> Finish(int status);
 
   // 25 frames a second of virtual time.
   static constexpr Nanos kFrameInterval = kNanosPerSecond / 25;
@@ -46,7 +52,10 @@ class HeadlessHost final : public Host {
   void Reached(Nanos t, Moment moment);
   void TypeKeysAt(const Moment& moment);
   void SaveShots(const Moment& moment, std::span<const uint8_t> picture);
-  void Trace(Nanos t, const std::string& fields);
+  void Trace(const std::string& line);
+  void OpenOutput(AtomicFile& file, const std::string& path);
+  void FinishGif();
+  void Commit(AtomicFile& file);
   void RecordFrames(Nanos now);
   void FlushFrame(Nanos until);
 
@@ -60,8 +69,14 @@ class HeadlessHost final : public Host {
   Nanos lastTime_ = 0;
   std::vector<std::string> errors_;
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_;
+  Nanos exitTime_ = -1;  // when the program's own end came, if it came
+
+  AtomicFile trace_;
+  AtomicFile wav_;
+  std::vector<AtomicFile> shotFiles_;  // one for each of the script's shots, once taken
+  std::vector<bool> shotReached_;
   GifWriter gif_;
+  bool gifFinished_ = false;
   bool gifOpen_ = false;
   std::vector<uint8_t> pendingFrame_;  // the frame on screen since pendingSince_, not yet written
   Nanos pendingSince_ = 0;

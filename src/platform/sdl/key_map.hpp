@@ -10,13 +10,11 @@
 #include <string_view>
 
 #include "platform/host.hpp"
+#include "platform/pc_keys.hpp"
 
 namespace karvellon {
 
 enum class WindowKey { kNone, kToggleFullScreen, kSavePicture };
-
-// The code page 437 character for a Unicode code point, if it has one.
-std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint);
 
 // SDL reports a key going down and, separately, the text it typed (with the layout applied;
 // Alt with a letter types too). The translator holds each key until its text (if any) has

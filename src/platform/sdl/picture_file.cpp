@@ -20,32 +20,53 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
-// The value of XDG_PICTURES_DIR in a user-dirs.dirs file: "$HOME/..." or an absolute path.
-std::string FromUserDirs(const std::string& file) {
+// A value of a user-dirs.dirs line: "$HOME/..." or an absolute path, in double quotes, with
+// backslash escapes. Anything else is no folder (empty).
+std::string UserDirsValue(std::string_view text, const std::string& home) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return {};
+  text = text.substr(1, text.size() - 2);
+  std::string value;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    value += text[i];
+  }
+  constexpr std::string_view kHome = "$HOME";
+  if (value.rfind(kHome, 0) == 0 && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+    if (home.empty()) return {};
+    value = home + value.substr(kHome.size());
+  }
+  return value.empty() || value.front() != '/' ? std::string() : value;
+}
+
+// XDG_PICTURES_DIR in a user-dirs.dirs file; as the file is shell, the last setting counts.
+std::string FromUserDirs(const std::string& file, const std::string& home) {
   std::ifstream in(file);
   std::string line;
+  std::string found;
   constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
   while (std::getline(in, line)) {
-    if (line.rfind(kKey, 0) != 0) continue;
-    std::string value = line.substr(kKey.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = value.substr(1, value.size() - 2);
+    std::string_view rest(line);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) {
+      rest.remove_suffix(1);
     }
-    if (value.rfind("$HOME", 0) == 0) value = Env("HOME") + value.substr(5);
-    return value;
+    if (rest.rfind(kKey, 0) == 0) found = UserDirsValue(rest.substr(kKey.size()), home);
   }
-  return {};
+  return found;
 }
 
 }  // namespace
 
 std::string PicturesFolder() {
-  if (std::string dir = Env("XDG_PICTURES_DIR"); IsFolder(dir)) return dir;
+  const std::string home = Env("HOME");
+  // The configuration folder must be absolute to count, as for every desktop program.
   std::string config = Env("XDG_CONFIG_HOME");
-  if (config.empty() && !Env("HOME").empty()) config = Env("HOME") + "/.config";
-  if (config.empty()) return {};
-  std::string dir = FromUserDirs(config + "/user-dirs.dirs");
-  return IsFolder(dir) ? dir : std::string();
+  if (config.empty() || config.front() != '/') config = home.empty() ? "" : home + "/.config";
+  if (!config.empty()) {
+    if (std::string dir = FromUserDirs(config + "/user-dirs.dirs", home); IsFolder(dir)) return dir;
+  }
+  if (!home.empty() && IsFolder(home + "/Pictures")) return home + "/Pictures";
+  return {};
 }
 
 std::string PicturePath(const std::string& folder, std::time_t when) {

@@ -7,8 +7,9 @@
 
 namespace karvellon {
 
-// The pictures folder from XDG_PICTURES_DIR, or from the user-dirs.dirs file in
-// $XDG_CONFIG_HOME (~/.config); empty when neither names an existing folder.
+// The pictures folder as the desktop finds it: XDG_PICTURES_DIR of the user-dirs.dirs file in
+// $XDG_CONFIG_HOME (else ~/.config), $HOME expanded; else ~/Pictures; empty when neither is
+// an existing folder (the current folder is meant).
 std::string PicturesFolder();
 
 // "karvellon-YYYY-MM-DD-HHMMSS.png" in `folder` ("" for the current one), with "-2", "-3" ...

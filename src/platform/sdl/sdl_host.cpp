@@ -12,16 +12,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
 #include "platform/png_writer.hpp"
+#include "platform/sdl/display_probe.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 
 namespace karvellon {
 
 namespace {
+
+constexpr const char* kWindowTitle = "KARVELLON";
+// How long the window title shows where Print Screen saved the picture, in wall time.
+constexpr Nanos kTitleNoticeTime = 4 * kNanosPerSecond;
 
 volatile std::sig_atomic_t gEndSignal = 0;
 
@@ -125,14 +131,15 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    const std::string sdlError = SDL_GetError();
+    why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);
     return nullptr;
   }
   auto host = std::make_unique<SdlHost>(Token{}, options);
   host->sdlUp_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (ShowsNothing(driver) && unset("SDL_VIDEODRIVER"))) {
-    why = "no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), {});
     return nullptr;
   }
   if (!options.mute) {
@@ -177,18 +184,25 @@ void SdlHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {
 void SdlHost::OpenDisplay() {
   if (window_ != nullptr || displayGone_) return;
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  const int scale = options_.scale > 0 ? options_.scale : WholeScaleThatFits(usable.w, usable.h);
+  const bool desktopKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  const int fits = WholeScaleThatFits(usable.w, usable.h);
+  int scale = options_.scale > 0 ? options_.scale : fits;
+  if (desktopKnown && scale > fits) {
+    std::fprintf(stderr, "karvellon: --scale %d does not fit the desktop (%d x %d); using %d\n",
+                 scale, usable.w, usable.h, fits);
+    scale = fits;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const auto create = [&](Uint32 withFlags) {
-    return SDL_CreateWindow("KARVELLON", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             kScreenWidth * scale, kScreenHeight * scale, withFlags);
   };
   // Made for OpenGL from the start, SDL's default renderer need not replace the window (a
   // new one appearing under the user's and the tests' eyes).
   if (unset("SDL_RENDER_DRIVER")) window_ = create(flags | SDL_WINDOW_OPENGL);
   if (window_ == nullptr) window_ = create(flags);
+  if (window_ != nullptr) SetIcon();
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ != nullptr && RasterisesInSoftware(renderer_) && unset("SDL_RENDER_DRIVER")) {
     // OpenGL without a graphics card costs a core's worth of threads for each full frame;
@@ -250,6 +264,10 @@ Nanos SdlHost::Sync(Nanos now) {
   if (window_ != nullptr) {
     PumpEvents();
     const Nanos wall = SteadyNow();
+    if (titleNoticeEnd_ != 0 && wall >= titleNoticeEnd_) {
+      SDL_SetWindowTitle(window_, kWindowTitle);
+      titleNoticeEnd_ = 0;
+    }
     if (redraw_ || wall >= nextFrame_) {
       Present(redraw_);
       nextFrame_ = wall + frameInterval_;
@@ -372,15 +390,33 @@ void SdlHost::ToggleFullScreen() {
   redraw_ = true;
 }
 
-void SdlHost::SavePicture() const {
-  const std::string path = PicturePath(PicturesFolder(), std::time(nullptr));
+void SdlHost::SetIcon() {
+  const int size = options_.iconSize;
+  if (size <= 0 || options_.iconRgba.size() != static_cast<size_t>(size) * size * 4) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      options_.iconRgba.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;  // a window without its icon still shows the show
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void SdlHost::SavePicture() {
+  std::string path = PicturePath(PicturesFolder(), std::time(nullptr));
+  std::error_code ignored;
+  if (const auto absolute = std::filesystem::absolute(path, ignored); !ignored) {
+    path = absolute.string();
+  }
   const std::string error = WriteIndexedPng(path, pixels_, kScreenWidth, kScreenHeight);
+  std::string notice;
   if (error.empty()) {
     std::fprintf(stderr, "karvellon: saved the screen as %s\n", path.c_str());
+    notice = "saved " + path;
   } else {
-    std::fprintf(stderr, "karvellon: could not save the screen as %s: %s\n", path.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "karvellon: %s\n", error.c_str());
+    notice = "could not save the picture: " + error;
   }
+  SDL_SetWindowTitle(window_, (std::string(kWindowTitle) + " - " + notice).c_str());
+  titleNoticeEnd_ = SteadyNow() + kTitleNoticeTime;
 }
 
 }  // namespace karvellon

@@ -10,7 +10,7 @@
 #include "platform/host.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/sdl/pacer.hpp"
+#include "platform/pacer.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -22,6 +22,8 @@ struct WindowOptions {
   bool fullScreen = false;  // start in full screen
   int scale = 0;            // window scale at start; 0: the largest that fits the desktop
   bool mute = false;        // open no audio device
+  int iconSize = 0;                // the window's icon: iconSize x iconSize RGBA pixels, if any
+  std::vector<uint8_t> iconRgba{};
 };
 
 // Thrown by Sync once the window has been closed or SIGINT or SIGTERM has arrived; whoever
@@ -61,7 +63,8 @@ class SdlHost final : public Host {
   void Present(bool force);
   void ConvertRows(int first, int last);
   void ToggleFullScreen();
-  void SavePicture() const;
+  void SavePicture();
+  void SetIcon();
   void CloseWindow();
 
   WindowOptions options_;
@@ -84,6 +87,7 @@ class SdlHost final : public Host {
   bool displayGone_ = false;  // RestoreDisplay has run
   bool sdlUp_ = false;
   bool endRequested_ = false;
+  Nanos titleNoticeEnd_ = 0;  // wall time the title stops showing the saved picture's path
 };
 
 }  // namespace karvellon

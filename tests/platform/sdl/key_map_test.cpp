@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/key_press.hpp"
+
 namespace karvellon {
 namespace {
 
@@ -24,11 +26,6 @@ std::vector<KeyPress> Translate(const std::vector<Typed>& typed, bool repeat = f
   }
   keys.Flush();
   return out;
-}
-
-KeyPress Press(uint8_t character, uint8_t scan, bool shift = false, bool ctrl = false,
-               bool alt = false) {
-  return KeyPress{character, scan, shift, ctrl, alt};
 }
 
 struct Case {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/sdl/pacer.hpp"
+#include "platform/pacer.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/square_wave.hpp"
@@ -154,6 +154,65 @@ TEST(PictureFile, NamedByDateAndTimeNeverOverwriting) {
   setenv("HOME", oldHome.c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   std::filesystem::remove_all(folder);
+}
+
+// Where Print Screen saves, as the desktop looks for the pictures folder.
+TEST(PictureFile, PicturesFolderAsTheDesktopFindsIt) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "karvellon-pictures-folder-test";
+  const fs::path home = root / "home";
+  struct Case {
+    const char* what;
+    const char* configHome;  // XDG_CONFIG_HOME below root, "" unset, or as given if relative
+    const char* userDirs;    // the user-dirs.dirs file's text, nullptr for no file
+    std::vector<const char*> folders;  // made below root
+    const char* want;                  // below root, "" for the current folder
+  };
+  const Case cases[] = {
+      {"$HOME expanded", "config", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", {"home/Bilder"},
+       "home/Bilder"},
+      {"~/.config without XDG_CONFIG_HOME", "", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       {"home/Bilder"}, "home/Bilder"},
+      {"a relative XDG_CONFIG_HOME does not count", "elsewhere",
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", {"home/Bilder"}, "home/Bilder"},
+      {"the last setting counts", "config",
+       "XDG_PICTURES_DIR=\"$HOME/Old\"\n  XDG_PICTURES_DIR=\"$HOME/New\"\n",
+       {"home/Old", "home/New"}, "home/New"},
+      {"quotes and backslashes", "config", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
+       {"home/My \"Pics\""}, "home/My \"Pics\""},
+      {"a folder named but missing: ~/Pictures", "config",
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", {"home/Pictures"}, "home/Pictures"},
+      {"a relative value is no folder", "config", "XDG_PICTURES_DIR=\"Bilder\"\n",
+       {"home/Pictures"}, "home/Pictures"},
+      {"$HOMEX is not $HOME", "config", "XDG_PICTURES_DIR=\"$HOMEX\"\n", {"home/Pictures"},
+       "home/Pictures"},
+      {"a commented line", "config", "# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", {"home/Bilder"},
+       ""},
+      {"no file and no ~/Pictures: the current folder", "config", nullptr, {}, ""},
+  };
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    fs::create_directories(home / ".config");
+    for (const char* folder : c.folders) fs::create_directories(root / folder);
+    fs::path config = home / ".config";
+    if (*c.configHome == '\0') {
+      unsetenv("XDG_CONFIG_HOME");
+    } else if (std::string(c.configHome) == "elsewhere") {
+      setenv("XDG_CONFIG_HOME", c.configHome, 1);
+    } else {
+      config = root / c.configHome;
+      fs::create_directories(config);
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    if (c.userDirs != nullptr) std::ofstream(config / "user-dirs.dirs") << c.userDirs;
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(PicturesFolder(), *c.want == '\0' ? std::string() : (root / c.want).string());
+  }
+  setenv("HOME", oldHome.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/sdl/pacer.hpp"
+#include "platform/pacer.hpp"
 
 namespace karvellon {
 

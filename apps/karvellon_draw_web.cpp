@@ -1,0 +1,118 @@
+// The draw tool's run for the playground page: the page's worker fills in a request field by
+// field, runs it, and reads the result as JSON and the picture as canvas colours. The run is the
+// very one karvellon-draw makes (draw/draw_run.hpp).
+#include <emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/draw_run.hpp"
+#include "platform/web/canvas_colours.hpp"
+
+namespace {
+
+using namespace karvellon;
+
+DrawRequest gRequest;
+DrawResult gResult;
+std::string gReport;
+std::vector<uint32_t> gRgba(kScreenPixels);
+
+const char* FieldName(DrawField field) {
+  switch (field) {
+    case DrawField::kNone:
+      return "none";
+    case DrawField::kString:
+      return "string";
+    case DrawField::kRun:
+      return "run";
+    case DrawField::kText:
+      return "text";
+    case DrawField::kPosition:
+      return "position";
+    case DrawField::kColour:
+      return "colour";
+    case DrawField::kScale:
+      return "scale";
+    case DrawField::kAngle:
+      return "angle";
+  }
+  return "none";
+}
+
+const char* EndName(DrawEnd end) {
+  switch (end) {
+    case DrawEnd::kRan:
+      return "ran";
+    case DrawEnd::kFailure:
+      return "failure";
+    case DrawEnd::kWorkLimit:
+      return "limit";
+    case DrawEnd::kBadRequest:
+      return "bad";
+  }
+  return "bad";
+}
+
+std::string Number(std::optional<size_t> value) {
+  return value ? std::to_string(*value) : "null";
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_reset() { gRequest = DrawRequest{}; }
+
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_add_string(const char* text, int length) {
+  gRequest.strings.emplace_back(text, static_cast<size_t>(length));
+}
+
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_add_run(const char* text, int length) {
+  gRequest.runs.emplace_back(text, static_cast<size_t>(length));
+}
+
+// Field 0 the text, 1 its position, 2 colour, 3 scale, 4 angle. Any of them asks for the text.
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_text_field(int field, const char* text, int length) {
+  std::string* fields[] = {&gRequest.text, &gRequest.position, &gRequest.colour, &gRequest.scale,
+                           &gRequest.angle};
+  if (field < 0 || field > 4) return;
+  fields[field]->assign(text, static_cast<size_t>(length));
+  gRequest.withText = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_work_limit(double limit) {
+  if (limit >= 1 && limit <= 9e15) gRequest.workLimit = static_cast<uint64_t>(limit);
+}
+
+// Runs the request; returns the result as one JSON object: the tool's line ("line", null for a
+// bad request), how it ended, the message, where, and the work it took.
+EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
+  gResult = RunDraw(gRequest);
+  const DrawSite& site = gResult.site;
+  gReport = "{\"line\":";
+  gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonQuoted(DrawJson(gResult));
+  gReport += ",\"end\":\"";
+  gReport += EndName(gResult.end);
+  gReport += "\",\"message\":" + JsonQuoted(gResult.message);
+  gReport += ",\"site\":{\"field\":\"";
+  gReport += FieldName(site.field);
+  gReport += "\",\"index\":" + std::to_string(site.index);
+  gReport += ",\"character\":" + Number(site.character);
+  gReport += ",\"inString\":" + Number(site.inString);
+  gReport += ",\"inStringCharacter\":" + Number(site.inStringCharacter);
+  gReport += "},\"work\":" + std::to_string(gResult.work);
+  gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit) + "}";
+  for (size_t i = 0; i < gRgba.size(); ++i) {
+    gRgba[i] = i < gResult.pixels.size() ? kPaletteRgba[gResult.pixels[i] & 15] : kPaletteRgba[0];
+  }
+  return gReport.c_str();
+}
+
+// The last run's picture: 640 x 480 canvas colours, row-major.
+EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() { return gRgba.data(); }
+
+}  // extern "C"

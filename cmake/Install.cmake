@@ -1,0 +1,60 @@
+# What `cmake --install` puts where, and the Debian package made from it: the programs, their
+# manual pages, the desktop entry, the marker icons and the documents.
+include(GNUInstallDirs)
+
+install(TARGETS karvellon-capture karvellon-draw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET karvellon)
+  install(TARGETS karvellon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# Manual pages, compressed as Debian keeps them (-n: no name or time stamp in the file).
+foreach(page karvellon karvellon-capture karvellon-draw)
+  set(source ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
+  set(packed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9n -c ${source} > ${packed}
+    DEPENDS ${source})
+  list(APPEND KARVELLON_MAN_PAGES ${packed})
+endforeach()
+add_custom_target(karvellon-man-pages ALL DEPENDS ${KARVELLON_MAN_PAGES})
+install(FILES ${KARVELLON_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The marker, drawn by the macro language at each icon size.
+add_executable(karvellon-icon tools/icon/karvellon_icon.cpp)
+target_link_libraries(karvellon-icon PRIVATE karvellon_headless)
+foreach(size 32 48 64 128 256)
+  set(folder ${CMAKE_BINARY_DIR}/icons/${size}x${size})
+  add_custom_command(OUTPUT ${folder}/karvellon.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND karvellon-icon ${size} ${folder}/karvellon.png
+    DEPENDS karvellon-icon VERBATIM)
+  list(APPEND KARVELLON_ICONS ${folder}/karvellon.png)
+  install(FILES ${folder}/karvellon.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(karvellon-icons ALL DEPENDS ${KARVELLON_ICONS})
+
+install(FILES packaging/karvellon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES README.md tools/font/LICENSE-terminus.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# make package: a Debian package, its dependencies worked out from the binaries.
+set(KARVELLON_MAINTAINER "KARVELLON developers <karvellon@example.org>"
+  CACHE STRING "The Debian package's Maintainer field")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME karvellon)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated title screen of the KARVELLON board game")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "A 640 x 480, 16-colour board draws itself, then a marker tours its 24\n"
+  "stations while a counter climbs and a tone rises. karvellon shows it in a\n"
+  "window with sound; karvellon-capture records it headless as pictures, an\n"
+  "animated GIF, a WAV file and a trace; karvellon-draw runs strings of its\n"
+  "graphics macro language.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KARVELLON_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)

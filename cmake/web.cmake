@@ -1,0 +1,50 @@
+# The browser build (configured with emcmake): the core and the web host, linked into pages
+# in build/web. Each page is one module (its wasm inside the script, so that the page also
+# runs from disk) plus the page files from src/platform/web/page.
+set(KARVELLON_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the pages go")
+
+file(GLOB_RECURSE KARVELLON_CORE_SOURCES CONFIGURE_DEPENDS
+  src/display/*.cpp src/lettering/*.cpp src/title/*.cpp)
+add_library(karvellon_core STATIC ${KARVELLON_CORE_SOURCES})
+target_include_directories(karvellon_core PUBLIC src)
+target_compile_options(karvellon_core PUBLIC -fexceptions)
+
+file(GLOB KARVELLON_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+add_library(karvellon_web STATIC ${KARVELLON_WEB_SOURCES}
+  src/platform/pacer.cpp src/platform/pc_keys.cpp src/platform/trace_lines.cpp)
+target_link_libraries(karvellon_web PUBLIC karvellon_core)
+
+set(KARVELLON_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
+
+# The page files (HTML, scripts, styles), copied as they are.
+file(GLOB KARVELLON_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/page/*)
+set(KARVELLON_PAGE_COPIES)
+foreach(file ${KARVELLON_PAGE_FILES})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${KARVELLON_WEB_OUT}/${name}
+    DEPENDS ${file})
+  list(APPEND KARVELLON_PAGE_COPIES ${KARVELLON_WEB_OUT}/${name})
+endforeach()
+add_custom_target(karvellon-web-pages ALL DEPENDS ${KARVELLON_PAGE_COPIES})
+
+# karvellon_web_page(TARGET SOURCE OUTPUT_NAME [link options...]): one module for a page,
+# written to build/web/OUTPUT_NAME.js; the page's HTML goes in src/platform/web/page.
+function(karvellon_web_page target source name)
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE karvellon_web)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY ${KARVELLON_WEB_OUT}
+    LINK_DEPENDS "${KARVELLON_WEB_LIBRARY};${CMAKE_SOURCE_DIR}/src/platform/web/asyncify_remove.txt")
+  target_link_options(${target} PRIVATE
+    -fexceptions -sSINGLE_FILE=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
+    # The program pauses (gives the page back to the browser) deep inside its drawing. The
+    # library's streams, locales and formatting never reach a pause: left as they are, they
+    # would be two fifths of the module.
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=karvellon_wait_play_again
+    -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/src/platform/web/asyncify_remove.txt
+    --js-library ${KARVELLON_WEB_LIBRARY} ${ARGN})
+endfunction()
+
+karvellon_web_page(karvellon-web apps/karvellon_web.cpp karvellon)
+include(cmake/draw_web.cmake)

@@ -1,0 +1,80 @@
+// The draw tool's run, shared by karvellon-draw and the playground page: named strings and their
+// {NAME} references, one macro run per line, then optionally one line of stroke text, on a fresh
+// surface in graphics mode; the pen, colour and scale it left, what stopped it and where, and
+// the picture. It reads no options and writes no files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/surface.hpp"
+
+namespace karvellon {
+
+// A run's work, in steps: one for every macro command (see MacroLanguage::CommandCount) and one
+// for every kPixelsPerStep pixels written, about what they cost a machine. The whole show takes
+// less than 400,000; a string calling the next one twice, forty deep, takes 10^12. The default
+// limit stops that within a fraction of a second.
+inline constexpr uint64_t kPixelsPerStep = 8;
+inline constexpr uint64_t kDefaultWorkLimit = 20'000'000;
+
+// The failure text of a run stopped by the work limit, in the place of a fault's message.
+inline constexpr std::string_view kWorkLimitReached = "Work limit reached";
+
+struct DrawRequest {
+  std::vector<std::string> strings;  // NAME=TEXT each, in order; {NAME} works in every text
+  std::vector<std::string> runs;     // one macro run each, in order
+  bool withText = false;             // then one line of stroke text after the runs:
+  std::string text;
+  std::string position;  // macros that place it and set its colour and scale ({NAME} works)
+  std::string colour;
+  std::string scale;
+  std::string angle = " 0";  // the turn in degrees, as text
+  uint64_t workLimit = kDefaultWorkLimit;
+};
+
+// The part of a request something happened in.
+enum class DrawField { kNone, kString, kRun, kText, kPosition, kColour, kScale, kAngle };
+
+struct DrawSite {
+  DrawField field = DrawField::kNone;
+  size_t index = 0;                 // which string or run, from 0
+  std::optional<size_t> character;  // from 0, in the text as given; a {NAME} counts as its brace
+  // When it stopped inside a named string called from there: which one, and where in it.
+  std::optional<size_t> inString;
+  std::optional<size_t> inStringCharacter;
+};
+
+enum class DrawEnd {
+  kRan,         // every run (and the text) ran to its end
+  kFailure,     // a fault stopped it: `message` is the fault's
+  kWorkLimit,   // the work limit stopped it
+  kBadRequest,  // nothing ran: a string is malformed, given twice, or a {NAME} names none
+};
+
+struct DrawResult {
+  DrawEnd end = DrawEnd::kRan;
+  std::string message;  // the fault's text, kWorkLimitReached, or what is wrong with the request
+  DrawSite site;        // where it stopped or what is wrong
+  Pen pen;
+  int colour = 0;
+  int scale = 0;
+  uint64_t work = 0;
+  std::vector<uint8_t> pixels;  // 640 x 480 attributes, row-major
+};
+
+DrawResult RunDraw(const DrawRequest& request);
+
+// The result as one JSON object on one line (no newline):
+// {"pen":[x,y],"fraction":[fx,fy],"colour":c,"scale":s,"failure":null}, the failure's text in
+// place of null when something stopped the run. Not for a bad request.
+std::string DrawJson(const DrawResult& result);
+
+// `text` as a JSON string, quotes included, for front ends that report more than the line.
+std::string JsonQuoted(std::string_view text);
+
+}  // namespace karvellon

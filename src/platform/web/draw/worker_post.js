@@ -1,0 +1,107 @@
+// The playground's worker, after the draw module: one request at a time through the draw
+// runner, the result and the picture posted back; also the chart of the stroke font's glyphs.
+// Messages in: {type: 'run', id, request} and {type: 'chart', id}. Out: {type: 'result', id,
+// report, rgba} and {type: 'chart', id, width, height, cells: [{code, rgba}]}.
+(function () {
+  const kWidth = 640;
+  const kHeight = 480;
+  const kTextFields = ['text', 'position', 'colour', 'scale', 'angle'];
+  const waiting = [];
+
+  // Hands `text` to `call(at, length)` as UTF-8 bytes on the module's heap.
+  function withBytes(text, call) {
+    const size = lengthBytesUTF8(text);
+    const at = _malloc(size + 1);
+    stringToUTF8(text, at, size + 1);
+    try {
+      call(at, size);
+    } finally {
+      _free(at);
+    }
+  }
+
+  function run(request) {
+    _karvellon_draw_reset();
+    for (const text of request.strings) withBytes(text, _karvellon_draw_add_string);
+    for (const text of request.runs) withBytes(text, _karvellon_draw_add_run);
+    if (request.withText) {
+      kTextFields.forEach(function (name, field) {
+        withBytes(request[name], function (at, size) {
+          _karvellon_draw_set_text_field(field, at, size);
+        });
+      });
+    }
+    if (request.workLimit) _karvellon_draw_set_work_limit(request.workLimit);
+    const report = JSON.parse(UTF8ToString(_karvellon_draw_run()));
+    const at = _karvellon_draw_rgba();
+    return { report: report, rgba: HEAPU8.slice(at, at + kWidth * kHeight * 4) };
+  }
+
+  // Every glyph at scale 4 (a unit a pixel) from the same pen, cut out by the box that holds
+  // them all, so that the cells line up on the baseline.
+  function chart() {
+    const penX = 100;
+    const penY = 100;
+    const pictures = [];
+    let left = kWidth, right = 0, top = kHeight, bottom = 0;
+    for (let code = 32; code <= 122; ++code) {
+      const picture = run({
+        strings: [], runs: [], withText: true, text: String.fromCharCode(code),
+        position: 'BM' + penX + ',' + penY, colour: '', scale: 'S4', angle: ' 0',
+      }).rgba;
+      const words = new Uint32Array(picture.buffer);
+      const background = words[0];  // far from the glyph, so black
+      // Glyphs stay within 20 units above the baseline, a few below and 20 to the right.
+      for (let y = penY - 40; y < penY + 20; ++y) {
+        for (let x = penX - 20; x < penX + 40; ++x) {
+          if (words[y * kWidth + x] !== background) {
+            left = Math.min(left, x);
+            right = Math.max(right, x);
+            top = Math.min(top, y);
+            bottom = Math.max(bottom, y);
+          }
+        }
+      }
+      pictures.push({ code: code, words: words });
+    }
+    const margin = 2;
+    left = Math.min(left, penX) - margin;
+    top -= margin;
+    const width = right + margin + 1 - left;
+    const height = bottom + margin + 1 - top;
+    const cells = pictures.map(function (picture) {
+      const cell = new Uint32Array(width * height);
+      for (let y = 0; y < height; ++y) {
+        cell.set(picture.words.subarray((top + y) * kWidth + left, (top + y) * kWidth + left + width),
+                 y * width);
+      }
+      return { code: picture.code, rgba: cell.buffer };
+    });
+    return { width: width, height: height, cells: cells };
+  }
+
+  function handle(message) {
+    if (message.type === 'run') {
+      const result = run(message.request);
+      postMessage({ type: 'result', id: message.id, report: result.report, rgba: result.rgba.buffer },
+                  [result.rgba.buffer]);
+    } else if (message.type === 'chart') {
+      const result = chart();
+      postMessage({ type: 'chart', id: message.id, width: result.width, height: result.height,
+                    cells: result.cells }, result.cells.map(function (cell) { return cell.rgba; }));
+    }
+  }
+
+  self.karvellonDrawStart = function () {
+    postMessage({ type: 'ready' });
+    while (waiting.length > 0) handle(waiting.shift());
+  };
+  self.onmessage = function (event) {
+    if (self.karvellonDrawReady) {
+      handle(event.data);
+    } else {
+      waiting.push(event.data);
+    }
+  };
+  if (self.karvellonDrawReady) self.karvellonDrawStart();
+})();

@@ -1,0 +1,7 @@
+// The playground's worker, before the draw module: tells the worker code when the module is up.
+var Module = {
+  onRuntimeInitialized: function () {
+    self.karvellonDrawReady = true;
+    if (self.karvellonDrawStart) self.karvellonDrawStart();
+  },
+};

@@ -1,0 +1,477 @@
+// The macro playground: runs and named strings typed on the left, the picture, the tool's JSON
+// line and the equivalent command line in the middle, the commands and the glyphs on the right.
+// The whole state lives in the URL fragment, as karvellon-draw's options: run= and
+// string=NAME%3DTEXT repeatable in order, text=, position=, colour=, scale=, angle=, max-work=.
+// Every run is made by the draw runner (the tool's own code) in a worker: a runaway macro is
+// stopped by the work limit there, and a new change replaces a run still going.
+'use strict';
+
+(function () {
+  const kTextFields = ['text', 'position', 'colour', 'scale', 'angle'];
+  const kDefaultAngle = ' 0';
+  const kFieldNames = {
+    text: 'Text', position: 'Position', colour: 'Colour', scale: 'Scale', angle: 'Angle',
+  };
+
+  const byId = function (id) { return document.getElementById(id); };
+  const runsBox = byId('runs');
+  const stringsBox = byId('strings');
+  const withTextBox = byId('with-text');
+  const maxWorkBox = byId('max-work');
+  const fieldBoxes = {};
+  for (const name of kTextFields) fieldBoxes[name] = byId(name);
+  const messageBox = byId('message');
+  const pointerBox = byId('pointer');
+  const resultBox = byId('result');
+  const commandBox = byId('command');
+  const statusBox = byId('status');
+  const screen = window.KarvellonScreen.attach(byId('screen'), byId('stage'));
+
+  // What the tests and the curious read: the last request made and the last one shown.
+  // `pending` while a change waits for its frame.
+  const api = {
+    requested: 0, shown: 0, report: null, running: false, pending: false, chart: false,
+  };
+  window.karvellonDraw = api;
+
+  // ---- The state: the fields of the page <-> the fragment <-> the tool's options ----
+
+  // The state as the page's fields hold it. Lines of the runs box are runs (an empty line is
+  // none); lines of the strings box are NAME=TEXT (empty lines skipped). `runLines` and
+  // `stringLines` keep which line of its box each one came from.
+  function readFields() {
+    const state = { runs: [], runLines: [], strings: [], stringLines: [], withText: false };
+    runsBox.value.split('\n').forEach(function (line, i) {
+      if (line === '') return;
+      state.runs.push(line);
+      state.runLines.push(i);
+    });
+    stringsBox.value.split('\n').forEach(function (line, i) {
+      if (line === '') return;
+      state.strings.push(line);
+      state.stringLines.push(i);
+    });
+    state.withText = withTextBox.checked;
+    for (const name of kTextFields) state[name] = fieldBoxes[name].value;
+    state.maxWork = maxWorkBox.value.trim();
+    return state;
+  }
+
+  function writeFields(state) {
+    runsBox.value = state.runs.join('\n');
+    stringsBox.value = state.strings.join('\n');
+    withTextBox.checked = state.withText;
+    for (const name of kTextFields) fieldBoxes[name].value = state[name];
+    maxWorkBox.value = state.maxWork;
+  }
+
+  function decode(value) {
+    try {
+      return decodeURIComponent(value);
+    } catch (error) {
+      return value;  // not percent-encoded after all: taken as it stands
+    }
+  }
+
+  // The state a fragment describes; absent fields have the tool's defaults.
+  function parseFragment(fragment) {
+    const state = {
+      runs: [], strings: [], withText: false, text: '', position: '', colour: '', scale: '',
+      angle: kDefaultAngle, maxWork: '',
+    };
+    const body = fragment.startsWith('#') ? fragment.slice(1) : fragment;
+    if (body === '') return state;
+    for (const part of body.split('&')) {
+      const equals = part.indexOf('=');
+      const key = equals < 0 ? part : part.slice(0, equals);
+      const value = equals < 0 ? '' : decode(part.slice(equals + 1));
+      if (key === 'run') {
+        state.runs.push(value);
+      } else if (key === 'string') {
+        state.strings.push(value);
+      } else if (key === 'max-work') {
+        state.maxWork = value;
+      } else if (kTextFields.includes(key)) {
+        state[key] = value;
+        if (key === 'text') state.withText = true;
+      }
+    }
+    return state;
+  }
+
+  function fragmentOf(state) {
+    const parts = [];
+    const add = function (key, value) { parts.push(key + '=' + encodeURIComponent(value)); };
+    for (const run of state.runs) add('run', run);
+    for (const string of state.strings) add('string', string);
+    if (state.withText) {
+      add('text', state.text);
+      for (const name of ['position', 'colour', 'scale']) {
+        if (state[name] !== '') add(name, state[name]);
+      }
+      if (state.angle !== kDefaultAngle) add('angle', state.angle);
+    }
+    if (state.maxWork !== '') add('max-work', state.maxWork);
+    return '#' + parts.join('&');
+  }
+
+  // One argument for a POSIX shell: bare when it is safe, else in single quotes, or in $'...'
+  // when it holds control characters.
+  function shellWord(text) {
+    if (/^[A-Za-z0-9_,.+\-=\/:%@]+$/.test(text)) return text;
+    if (/[\x00-\x1f\x7f]/.test(text)) {
+      return "$'" + text.replace(/[\\']/g, '\\$&').replace(/[\x00-\x1f\x7f]/g, function (c) {
+        return '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0');
+      }) + "'";
+    }
+    return "'" + text.replace(/'/g, "'\\''") + "'";
+  }
+
+  function commandLine(state) {
+    const words = ['karvellon-draw'];
+    for (const string of state.strings) words.push('--string', shellWord(string));
+    if (state.withText) {
+      words.push('--text', shellWord(state.text));
+      for (const name of ['position', 'colour', 'scale']) {
+        if (state[name] !== '') words.push('--' + name, shellWord(state[name]));
+      }
+      if (state.angle !== kDefaultAngle) words.push('--angle', shellWord(state.angle));
+    }
+    if (state.maxWork !== '') words.push('--max-work', shellWord(state.maxWork));
+    // A run that starts like an option is told apart by "--".
+    if (state.runs.some(function (run) { return run.startsWith('-'); })) words.push('--');
+    for (const run of state.runs) words.push(shellWord(run));
+    return words.join(' ');
+  }
+
+  // The request for the worker, or a message when the work limit field is not a number.
+  function requestOf(state) {
+    const request = {
+      strings: state.strings, runs: state.runs, withText: state.withText, workLimit: 0,
+    };
+    for (const name of kTextFields) request[name] = state[name];
+    if (state.maxWork !== '') {
+      if (!/^[0-9]+$/.test(state.maxWork) || Number(state.maxWork) < 1 ||
+          Number(state.maxWork) > 9e15) {
+        return { error: 'The work limit must be a whole number of steps, at least 1.' };
+      }
+      request.workLimit = Number(state.maxWork);
+    }
+    return { request: request };
+  }
+
+  // ---- Runs in a worker ----
+
+  function startWorker() {
+    const source = new Blob([window.karvellonDrawWorkerSource], { type: 'text/javascript' });
+    const url = URL.createObjectURL(source);
+    const worker = new Worker(url);
+    URL.revokeObjectURL(url);
+    worker.onmessage = function (event) { received(worker, event.data); };
+    worker.onerror = function (event) {
+      event.preventDefault();
+      showProblem('The runner stopped: ' + (event.message || 'unknown error'));
+    };
+    return worker;
+  }
+
+  // The worker that runs requests, and a spare that is ready to take over from one that is
+  // still busy with a request nobody wants any more.
+  let worker = startWorker();
+  let spare = startWorker();
+  let busy = false;
+  let nextId = 0;
+  let current = null;  // the state of the last request made
+
+  function submit(state) {
+    const made = requestOf(state);
+    current = state;
+    api.requested = ++nextId;
+    if (made.error) {
+      showReport(state, null, made.error);
+      api.shown = api.requested;
+      return;
+    }
+    if (busy) {
+      worker.terminate();
+      worker = spare;
+      spare = startWorker();
+    }
+    busy = true;
+    api.running = true;
+    document.body.dataset.state = 'running';
+    statusBox.textContent = 'running…';
+    worker.postMessage({ type: 'run', id: api.requested, request: made.request });
+  }
+
+  function received(from, message) {
+    if (message.type === 'chart') {
+      showChart(message);
+      from.terminate();
+      return;
+    }
+    if (message.type !== 'result' || from !== worker || message.id !== api.requested) return;
+    busy = false;
+    api.running = false;
+    screen.put(new Uint8Array(message.rgba), 0, 0, window.KarvellonScreen.height);
+    showReport(current, message.report, null);
+    api.report = message.report;
+    api.shown = message.id;
+    document.body.dataset.state = 'idle';
+  }
+
+  // ---- What a run gave, in words ----
+
+  // The index in `text` of the character that starts at UTF-8 byte `offset`.
+  function characterAt(text, offset) {
+    let bytes = 0;
+    let index = 0;
+    for (const c of text) {
+      if (bytes >= offset) break;
+      bytes += new TextEncoder().encode(c).length;
+      index += c.length;
+    }
+    return index;
+  }
+
+  // Where a site is: its words, the box and line it points at, and the line's text.
+  function place(state, site) {
+    if (site.field === 'run') {
+      const line = state.runLines[site.index];
+      return { words: 'Runs, line ' + (line + 1), box: runsBox, line: line,
+               text: state.runs[site.index] };
+    }
+    if (site.field === 'string') {
+      const line = state.stringLines[site.index];
+      return { words: 'Strings, line ' + (line + 1), box: stringsBox, line: line,
+               text: state.strings[site.index] };
+    }
+    if (kFieldNames[site.field]) {
+      return { words: kFieldNames[site.field], box: fieldBoxes[site.field], line: 0,
+               text: state[site.field] };
+    }
+    return null;
+  }
+
+  function selectIn(box, line, index, length) {
+    const lines = box.value.split('\n');
+    let start = 0;
+    for (let i = 0; i < line && i < lines.length; ++i) start += lines[i].length + 1;
+    box.focus();
+    box.setSelectionRange(start + index, start + index + length);
+  }
+
+  function showReport(state, report, problem) {
+    messageBox.replaceChildren();
+    pointerBox.hidden = true;
+    messageBox.className = problem ? 'bad' : report.end;
+    if (problem) {
+      messageBox.textContent = problem;
+      resultBox.textContent = '';
+      statusBox.textContent = '';
+      return;
+    }
+    resultBox.textContent = report.line || '';
+    statusBox.textContent = 'work: ' + report.work.toLocaleString('en') + ' of ' +
+        report.workLimit.toLocaleString('en') + ' steps';
+    if (report.end === 'ran') {
+      messageBox.textContent = 'Ran to the end.';
+      return;
+    }
+    const where = place(state, report.site);
+    const parts = [];
+    const pointers = [];  // {box, line, index, text}: the argument's character, then the string's
+    if (where) {
+      let words = where.words;
+      if (report.site.character !== null) {
+        const index = characterAt(where.text, report.site.character);
+        words += ', character ' + (index + 1);
+        pointers.push({ box: where.box, line: where.line, index: index, text: where.text });
+      }
+      parts.push(words);
+    }
+    if (report.site.inString !== null) {
+      const string = state.strings[report.site.inString];
+      let words = 'in string ' + string.slice(0, string.indexOf('='));
+      if (report.site.inStringCharacter !== null) {
+        const index = characterAt(string, report.site.inStringCharacter);
+        words += ', character ' + (index + 1);
+        pointers.push({ box: stringsBox, line: state.stringLines[report.site.inString],
+                        index: index, text: string });
+      }
+      parts.push(words);
+    }
+    let what = report.message;
+    if (report.end === 'limit') {
+      what = 'stopped at the work limit of ' + report.workLimit.toLocaleString('en') +
+          ' steps (a larger Work limit lets it go on)';
+    } else if (report.end === 'bad') {
+      what = report.message + ' (nothing ran)';
+    }
+    messageBox.textContent = (parts.length ? parts.join(', ') + ': ' : '') + what;
+    if (pointers.length > 0) {
+      pointerBox.textContent = pointers.map(function (p) {
+        return p.text + '\n' + ' '.repeat(p.index) + '^';
+      }).join('\n');
+      pointerBox.hidden = false;
+      // The innermost place is the one to fix: "show" selects it in its box.
+      const last = pointers[pointers.length - 1];
+      const link = document.createElement('a');
+      link.href = '#';
+      link.textContent = 'show';
+      link.addEventListener('click', function (event) {
+        event.preventDefault();
+        selectIn(last.box, last.line, last.index, 1);
+      });
+      messageBox.append(' ', link);
+    }
+  }
+
+  function showProblem(text) {
+    messageBox.className = 'bad';
+    messageBox.textContent = text;
+  }
+
+  // ---- Changes: re-run within a frame ----
+
+  let lastFragment = window.location.hash;
+  let scheduled = false;
+
+  function changed() {
+    if (scheduled) return;
+    scheduled = true;
+    api.pending = true;
+    requestAnimationFrame(function () {
+      scheduled = false;
+      api.pending = false;
+      const state = readFields();
+      lastFragment = fragmentOf(state);
+      history.replaceState(null, '', lastFragment);
+      commandBox.textContent = commandLine(state);
+      submit(state);
+    });
+  }
+
+  // A state from a link: shown as it is, the fragment left exactly as the link had it.
+  function load(fragment) {
+    const state = parseFragment(fragment);
+    writeFields(state);
+    const shown = readFields();
+    commandBox.textContent = commandLine(shown);
+    submit(shown);
+  }
+
+  for (const box of [runsBox, stringsBox, maxWorkBox, withTextBox]) {
+    box.addEventListener('input', changed);
+  }
+  for (const name of kTextFields) {
+    fieldBoxes[name].addEventListener('input', function () {
+      withTextBox.checked = true;
+      changed();
+    });
+  }
+  window.addEventListener('hashchange', function () {
+    if (window.location.hash === lastFragment) return;
+    lastFragment = window.location.hash;
+    load(lastFragment);
+  });
+
+  byId('save').addEventListener('click', function () { screen.save('karvellon-draw'); });
+  byId('copy').addEventListener('click', function () {
+    if (navigator.clipboard) navigator.clipboard.writeText(commandBox.textContent).catch(function () {});
+  });
+
+  // Inserts `text` at the caret of `box` (replacing a selection) as if typed there.
+  function insert(box, text) {
+    box.focus();
+    box.setRangeText(text, box.selectionStart, box.selectionEnd, 'end');
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+  }
+
+  // ---- The reference: commands with examples, and the chart of glyphs ----
+
+  const kCommands = [
+    ['U n', 'up n units (1 when n is left out), drawing', 'U20'],
+    ['D n', 'down n units', 'D20'],
+    ['L n', 'left n units', 'L20'],
+    ['R n', 'right n units', 'R20'],
+    ['E n', 'up and right, n units each way', 'E10'],
+    ['F n', 'down and right', 'F10'],
+    ['G n', 'down and left', 'G10'],
+    ['H n', 'up and left', 'H10'],
+    ['M x,y', 'to the point (x, y), drawing', 'M200,120'],
+    ['M+x,-y', 'by x and y units: a sign before x makes the move relative', 'M+20,-10'],
+    ['B', 'before a move: move without drawing', 'BM100,100'],
+    ['N', 'before a move: draw, then leave the pen where it was', 'NR15NU15NL15ND15'],
+    ['C n', 'colour: 0 black 1 blue 2 green 3 cyan 4 red 5 magenta 6 brown 7 grey 8 dark grey ' +
+        '9-14 their light forms (14 yellow) 15 white', 'C14'],
+    ['S n', 'scale: a unit is n/4 pixels (1 to 255; 4 is one pixel)', 'S8'],
+    ['A n', 'turn by n quarter turns (0 to 3), anticlockwise', 'A1R20'],
+    ['TA n', 'turn by n degrees (-360 to 360), anticlockwise', 'TA45R20'],
+    ['P c,b', 'paint in colour c from the pen outward, up to colour b', 'P4,15'],
+    ['X{NAME}', 'run the string NAME of the list (a string may call itself, 64 deep)', 'X{BOX}'],
+    [';', 'may end a number; blanks are skipped and small letters are capitals', 'r10; d10'],
+  ];
+  const kExampleStrings = { 'X{BOX}': 'BOX=R20D20L20U20' };
+
+  const commandsTable = byId('commands');
+  for (const [command, description, example] of kCommands) {
+    const row = commandsTable.insertRow();
+    row.insertCell().textContent = command;
+    row.insertCell().textContent = description;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = example;
+    button.title = 'Insert ' + example + ' into the runs';
+    button.addEventListener('click', function () {
+      const needs = kExampleStrings[example];
+      if (needs && !stringsBox.value.split('\n').some(function (line) {
+        return line.startsWith(needs.slice(0, needs.indexOf('=') + 1));
+      })) {
+        stringsBox.value += (stringsBox.value === '' || stringsBox.value.endsWith('\n') ? '' : '\n') +
+            needs;
+      }
+      insert(runsBox, example);
+    });
+    row.insertCell().append(button);
+  }
+
+  const glyphBox = byId('glyphs');
+  function showChart(message) {
+    glyphBox.replaceChildren();
+    for (const cell of message.cells) {
+      const character = String.fromCharCode(cell.code);
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.code = String(cell.code);
+      button.title = (cell.code === 32 ? 'space' : character) + ' (' + cell.code + ')';
+      const canvas = document.createElement('canvas');
+      canvas.width = message.width;
+      canvas.height = message.height;
+      canvas.style.width = message.width * 2 + 'px';
+      canvas.style.height = message.height * 2 + 'px';
+      canvas.getContext('2d').putImageData(
+          new ImageData(new Uint8ClampedArray(cell.rgba), message.width, message.height), 0, 0);
+      const label = document.createElement('span');
+      label.textContent = cell.code === 32 ? 'space' : character;
+      button.append(canvas, label);
+      button.addEventListener('click', function () {
+        withTextBox.checked = true;
+        insert(fieldBoxes.text, character);
+      });
+      glyphBox.append(button);
+    }
+    api.chart = true;
+  }
+
+  // ---- Start: the link's state, or an example ----
+
+  const kExample = '#run=C1BM100%2C100&run=X%7BBOX%7D&run=BF5P5%2C1&string=BOX%3DR20D20L20U20';
+  if (window.location.hash.length > 1) {
+    load(window.location.hash);
+  } else {
+    load(kExample);
+  }
+  // The chart comes from a worker of its own, gone once it is drawn.
+  startWorker().postMessage({ type: 'chart', id: 0 });
+})();

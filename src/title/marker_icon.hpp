@@ -1,0 +1,19 @@
+// The tour's marker art, drawn by the macro language on a square picture of its own: the
+// window's icon and the icons installed for the desktop. Not used by the show itself.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace karvellon {
+
+struct IconPicture {
+  int size = 0;               // width and height in pixels
+  std::vector<uint8_t> rgba;  // size * size pixels, 4 bytes each, row-major
+};
+
+// The marker at the largest macro scale that fits `size` (32 to 512) with a small margin,
+// centred. The surface around the marker is transparent; its enclosed black parts stay black.
+IconPicture DrawMarkerIcon(int size);
+
+}  // namespace karvellon

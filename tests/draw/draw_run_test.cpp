@@ -1,0 +1,216 @@
+#include "draw/draw_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/costs.hpp"
+#include "display/fault.hpp"
+#include "title/board_fixture.hpp"
+
+namespace karvellon {
+namespace {
+
+DrawRequest Runs(std::vector<std::string> runs, std::vector<std::string> strings = {}) {
+  DrawRequest request;
+  request.runs = std::move(runs);
+  request.strings = std::move(strings);
+  return request;
+}
+
+DrawRequest Text(std::string text, std::string position, std::string scale = "",
+                 std::string angle = " 0") {
+  DrawRequest request;
+  request.withText = true;
+  request.text = std::move(text);
+  request.position = std::move(position);
+  request.scale = std::move(scale);
+  request.angle = std::move(angle);
+  return request;
+}
+
+// Each string calls the next one twice, `depth` deep; the last one is `leaf`.
+DrawRequest FanOut(int depth, const std::string& leaf) {
+  DrawRequest request;
+  for (int i = 0; i < depth; ++i) {
+    const std::string next = "{S" + std::to_string(i + 1) + "}";
+    request.strings.push_back("S" + std::to_string(i) + "=X" + next + "X" + next);
+  }
+  request.strings.push_back("S" + std::to_string(depth) + "=" + leaf);
+  request.runs = {"X{S0}"};
+  return request;
+}
+
+TEST(DrawRun, ThePenColourAndScaleOfTheRunsMakeTheJsonLine) {
+  const DrawResult result = RunDraw(Runs({"S2C9", "BM100,100", "M+8,-20"}));
+  EXPECT_EQ(result.end, DrawEnd::kRan);
+  EXPECT_EQ(DrawJson(result),
+            R"({"pen":[104,90],"fraction":[128,128],"colour":9,"scale":2,"failure":null})");
+  // The line drawn at scale 2 in colour 9: from (100,100) to (104,90).
+  EXPECT_EQ(result.pixels[100 * kScreenWidth + 100], 9);
+  EXPECT_EQ(result.pixels[90 * kScreenWidth + 104], 9);
+  EXPECT_EQ(result.pixels[0], 0);
+}
+
+TEST(DrawRun, AFailureStopsTheRunsAndItsTextEscapesInJson) {
+  DrawResult result = RunDraw(Runs({"R5.5", "R100"}));
+  EXPECT_EQ(result.end, DrawEnd::kFailure);
+  EXPECT_EQ(DrawJson(result),
+            R"({"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,)"
+            R"("failure":"Illegal function call"})");
+  result.message = "a \"quoted\\\" \x01";
+  EXPECT_EQ(DrawJson(result).substr(DrawJson(result).find("\"failure\"")),
+            R"("failure":"a \"quoted\\\" \u0001"})");
+}
+
+// Where a run stopped, as the page and the tool point at it.
+struct SiteCase {
+  const char* name;
+  DrawRequest request;
+  std::string message;
+  DrawField field;
+  size_t index;
+  std::optional<size_t> character;
+  std::optional<size_t> inString = std::nullopt;
+  std::optional<size_t> inStringCharacter = std::nullopt;
+};
+
+class DrawSiteTest : public ::testing::TestWithParam<SiteCase> {};
+
+TEST_P(DrawSiteTest, PointsAtTheArgumentAndCharacter) {
+  const SiteCase& c = GetParam();
+  const DrawResult result = RunDraw(c.request);
+  EXPECT_EQ(result.message, c.message);
+  EXPECT_EQ(result.site.field, c.field);
+  EXPECT_EQ(result.site.index, c.index);
+  EXPECT_EQ(result.site.character, c.character);
+  EXPECT_EQ(result.site.inString, c.inString);
+  EXPECT_EQ(result.site.inStringCharacter, c.inStringCharacter);
+}
+
+const SiteCase kSiteCases[] = {
+    {"CommandInTheSecondRun", Runs({"R5", "BM1,1  R5.5"}), "Illegal function call",
+     DrawField::kRun, 1, 9},
+    {"NumberTooLarge", Runs({"U40000"}), "Illegal function call", DrawField::kRun, 0, 0},
+    {"MoveOffTheRange", Runs({"BM32000,0R800"}), "Illegal function call", DrawField::kRun, 0, 9},
+    {"TypeCodeOfAnX", Runs({"R1X\x02" "AB"}), "Type mismatch", DrawField::kRun, 0, 2},
+    // The run points at its "X"; the string it called at the failing command, counted in
+    // NAME=TEXT as given.
+    {"InsideACalledString", Runs({"R1 X{BOX}", "R1"}, {"OK=R1", "BOX=R2D3X{OK}C"}),
+     "Illegal function call", DrawField::kRun, 0, 3, 1, 13},
+    {"StringCallingItself", Runs({"X{SELF}"}, {"SELF=R1X{SELF}"}), "Out of stack space",
+     DrawField::kRun, 0, 0, 0, 7},
+    {"TextTooLong", Text(std::string(256, 'H'), "BM10,10"), "Subscript out of range",
+     DrawField::kText, 0, 255},
+    {"EmptyAngle", Text("HI", "BM10,10", "", ""), "Illegal function call", DrawField::kAngle, 0,
+     0},
+    {"AngleOutOfRange", Text("HI", "BM10,10", "", " 400"), "Illegal function call",
+     DrawField::kAngle, 0, 0},
+    {"PositionMacro", Text("HI", "BM10,10R5.5"), "Illegal function call", DrawField::kPosition,
+     0, 9},
+    {"ScaleMacro", Text("HI", "BM10,10", "S0"), "Illegal function call", DrawField::kScale, 0, 0},
+    // At scale 255 the second character's glyph moves the pen past the 16-bit range.
+    {"GlyphOfTheText", Text("HIM", "BM31500,100", "S255"), "Illegal function call",
+     DrawField::kText, 0, 1},
+    {"UnknownName", Runs({"R1", "R2X{NONE}"}, {"A=R1"}), "no string is named NONE",
+     DrawField::kRun, 1, 3},
+    {"UnknownNameInAString", Runs({"R1"}, {"A=R1", "B=X{A}X{Z}"}), "no string is named Z",
+     DrawField::kString, 1, 7},
+    {"NoEquals", Runs({"R1"}, {"A=R1", "B"}), "wants NAME=TEXT", DrawField::kString, 1,
+     std::nullopt},
+    {"NoName", Runs({"R1"}, {"=R1"}), "wants a NAME before the =", DrawField::kString, 0,
+     std::nullopt},
+    {"NameTwice", Runs({"R1"}, {"A=R1", "A=R2"}), "the name A is given twice",
+     DrawField::kString, 1, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawSiteTest, ::testing::ValuesIn(kSiteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DrawRun, ABadRequestRunsNothing) {
+  const DrawResult result = RunDraw(Runs({"C4R9", "X{NONE}"}));
+  EXPECT_EQ(result.end, DrawEnd::kBadRequest);
+  EXPECT_TRUE(result.pixels.empty());
+}
+
+TEST(DrawRun, TheStringPastTheLastHandleIsOutOfMemoryNotACrash) {
+  DrawRequest request = Runs({"R1"});
+  for (int i = 0; i <= 65536; ++i) request.strings.push_back("N" + std::to_string(i) + "=R1");
+  const DrawResult result = RunDraw(request);
+  EXPECT_EQ(result.end, DrawEnd::kFailure);
+  EXPECT_EQ(result.message, kOutOfMemory);
+  EXPECT_EQ(result.site.field, DrawField::kString);
+  EXPECT_EQ(result.site.index, 65536u);
+  EXPECT_EQ(result.pen, Pen{});  // no run ran
+}
+
+TEST(DrawRun, TheWorkLimitStopsAFanOutWherePicturesOfTheSameStringsFinish) {
+  // 2^41 calls: hours of work without the limit.
+  DrawRequest request = FanOut(40, "R1L1");
+  request.workLimit = 200'000;
+  const DrawResult stopped = RunDraw(request);
+  EXPECT_EQ(stopped.end, DrawEnd::kWorkLimit);
+  EXPECT_EQ(stopped.message, kWorkLimitReached);
+  EXPECT_GE(stopped.work, request.workLimit);
+  // Looked at every few commands: a step of a fan-out is a call or two one-pixel strokes.
+  EXPECT_LT(stopped.work, request.workLimit + 1'000);
+  EXPECT_EQ(stopped.site.field, DrawField::kRun);
+  EXPECT_EQ(stopped.site.character, 0u);
+  ASSERT_TRUE(stopped.site.inString.has_value());
+  EXPECT_NE(DrawJson(stopped).find(R"("failure":"Work limit reached")"), std::string::npos);
+  // The same result every time: where it stops depends on the work alone.
+  EXPECT_EQ(DrawJson(RunDraw(request)), DrawJson(stopped));
+  EXPECT_EQ(RunDraw(request).work, stopped.work);
+
+  // Ten deep finishes, and takes its work: 2^11 calls and ends, 2^10 strokes of two pixels.
+  DrawRequest small = FanOut(10, "R1L1");
+  const DrawResult finished = RunDraw(small);
+  ASSERT_EQ(finished.end, DrawEnd::kRan);
+  small.workLimit = finished.work / 2;
+  EXPECT_EQ(RunDraw(small).end, DrawEnd::kWorkLimit);
+  small.workLimit = finished.work + 1;
+  EXPECT_EQ(RunDraw(small).end, DrawEnd::kRan);
+}
+
+TEST(DrawRun, PixelsCountAsWorkToo) {
+  // Two whole-screen paints a call: few commands, many pixels.
+  DrawRequest request = FanOut(30, "P1,3P2,3");
+  constexpr uint64_t kScreenSteps = kScreenPixels / kPixelsPerStep;
+  request.workLimit = 10 * kScreenSteps;
+  const DrawResult stopped = RunDraw(request);
+  EXPECT_EQ(stopped.end, DrawEnd::kWorkLimit);
+  EXPECT_LT(stopped.work, request.workLimit + 70 * kScreenSteps);
+}
+
+// The default limit is far above what real pictures take: the whole show (its virtual time
+// counted as pixels, an upper bound, plus its commands) and the stroke font's every glyph.
+TEST(DrawRun, RealPicturesStayFarBelowTheDefaultWorkLimit) {
+  using testing::MomentHost;
+  MomentHost host;
+  Machine machine(host);
+  SharedState state;
+  host.atStep = [&](int step) {
+    if (step == 24) host.Type(KeyPress{' ', 0x39});
+  };
+  EXPECT_THROW(RunTitleSequence(machine, state), ProgramExit);
+  const uint64_t showWork =
+      machine.Macro().CommandCount() +
+      static_cast<uint64_t>(machine.Clock().Now() / (kCosts.pixel * kPixelsPerStep));
+  RecordProperty("show_work", std::to_string(showWork));
+  RecordProperty("show_commands", std::to_string(machine.Macro().CommandCount()));
+  EXPECT_LT(showWork * 40, kDefaultWorkLimit);
+
+  std::string everyGlyph;
+  for (int c = 32; c <= 122; ++c) everyGlyph += static_cast<char>(c);
+  for (const char* scale : {"S2", "S6", "S24"}) {
+    const DrawResult chart = RunDraw(Text(everyGlyph, "BM0,300", scale));
+    EXPECT_EQ(chart.end, DrawEnd::kRan) << chart.message;
+    RecordProperty(std::string("glyph_chart_work_") + scale, std::to_string(chart.work));
+    EXPECT_LT(chart.work * 1000, kDefaultWorkLimit);
+  }
+}
+
+}  // namespace
+}  // namespace karvellon

@@ -1,0 +1,259 @@
+#include "platform/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace karvellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("atomic_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string At(const std::string& name) const { return (dir_ / name).string(); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void Put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // Every name in the folder: a temporary file left behind shows up here.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, TheOldFileStaysUntilTheNewOneIsCompleteAndNothingIsLeftOver) {
+  const std::string path = At("out.txt");
+  Put(path, "old");
+  AtomicFile file;
+  ASSERT_EQ(file.Open(path), "");
+  const std::string temporary = file.TemporaryPath();
+  EXPECT_EQ(fs::path(temporary).parent_path(), dir_);
+  // Small writes and one larger than the buffer, in order.
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += "line " + std::to_string(i) + "\n";
+  expected += std::string(200000, 'x');
+  file.Write(std::string_view(expected).substr(0, 7000));
+  file.Write(std::string_view(expected).substr(7000));
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(file.Close(), "");
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_TRUE(fs::exists(temporary));
+  EXPECT_EQ(file.Commit(), "");
+  EXPECT_EQ(Read(path), expected);
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(AtomicFileTest, AFileDroppedBeforeItsCommitLeavesTheOldOneAlone) {
+  const std::string path = At("out.txt");
+  Put(path, "old");
+  {
+    AtomicFile file;
+    ASSERT_EQ(file.Open(path), "");
+    file.Write("new");
+    AtomicFile moved = std::move(file);  // moving keeps one owner of the temporary file
+    EXPECT_EQ(moved.Close(), "");
+  }
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(AtomicFileTest, PermissionsAreThoseOfAPlainCreate) {
+  const mode_t saved = ::umask(027);
+  AtomicFile fresh;
+  const std::string opened = fresh.Open(At("new"));
+  ::umask(saved);
+  ASSERT_EQ(opened, "");
+  ASSERT_EQ(fresh.Commit(), "");
+  EXPECT_EQ(fs::status(At("new")).permissions(), fs::perms(0640));
+
+  // Writing over a file keeps its permissions.
+  Put(At("kept"), "old");
+  fs::permissions(At("kept"), fs::perms(0604));
+  AtomicFile replacing;
+  ASSERT_EQ(replacing.Open(At("kept")), "");
+  ASSERT_EQ(replacing.Commit(), "");
+  EXPECT_EQ(fs::status(At("kept")).permissions(), fs::perms(0604));
+}
+
+TEST_F(AtomicFileTest, AReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Put(At("locked"), "old");
+  fs::permissions(At("locked"), fs::perms(0444));
+  AtomicFile file;
+  EXPECT_EQ(file.Open(At("locked")), At("locked") + ": Permission denied");
+  EXPECT_EQ(CheckOutputPath(At("locked")), At("locked") + ": Permission denied");
+  EXPECT_EQ(Read(At("locked")), "old");
+}
+
+TEST_F(AtomicFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+  Put(At("real"), "old");
+  fs::create_symlink(At("real"), At("link"));
+  AtomicFile file;
+  ASSERT_EQ(file.Open(At("link")), "");
+  file.Write("new");
+  ASSERT_EQ(file.Commit(), "");
+  EXPECT_TRUE(fs::is_symlink(At("link")));
+  EXPECT_EQ(Read(At("real")), "new");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"link", "real"}));
+}
+
+TEST_F(AtomicFileTest, FailuresNameTheFileAndGiveTheSystemsReason) {
+  fs::create_directory(At("folder"));
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {At("missing/x.png"), At("missing/x.png") + ": No such file or directory"},
+      {At("folder"), At("folder") + ": Is a directory"},
+      {At("folder/"), At("folder/") + ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    AtomicFile file;
+    EXPECT_EQ(file.Open(c.path), c.error);
+    EXPECT_EQ(CheckOutputPath(c.path), c.error);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_EQ(CheckOutputPath(At("fine.png")), "");
+  EXPECT_EQ(CheckOutputPath("relative-in-the-current-folder.png"), "");
+  Put(At("plain"), "");
+  EXPECT_EQ(CheckOutputPath(At("plain/x.png")), At("plain/x.png") + ": Not a directory");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "plain"}));
+}
+
+TEST_F(AtomicFileTest, DevicesAreWrittenDirectlyAndTheirErrorsReported) {
+  AtomicFile null;
+  ASSERT_EQ(null.Open("/dev/null"), "");
+  EXPECT_EQ(null.TemporaryPath(), "");
+  null.Write("nothing");
+  EXPECT_EQ(null.Commit(), "");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  AtomicFile full;
+  ASSERT_EQ(full.Open("/dev/full"), "");
+  full.Write("more than nothing");
+  EXPECT_EQ(full.Commit(), "/dev/full: No space left on device");
+}
+
+// Runs `child` in a child process and returns its wait status.
+template <typename Child>
+int InChild(Child child) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    child();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST_F(AtomicFileTest, AFileThatCannotGrowIsReportedAndRemoved) {
+  const std::string path = At("big");
+  Put(path, "old");
+  const int status = InChild([&] {
+    // Writes past the size limit fail with EFBIG instead of killing the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    AtomicFile file;
+    if (!file.Open(path).empty()) ::_exit(2);
+    file.Write(std::string(100000, 'x'));
+    const std::string error = file.Commit();
+    ::_exit(error == path + ": File too large" ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"big"});
+}
+
+TEST_F(AtomicFileTest, ASignalRemovesTheTemporaryFilesAndEndsTheProcessAsItWould) {
+  Put(At("a"), "old a");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const int status = InChild([&] {
+      RemoveTemporaryFilesOnSignals();
+      AtomicFile a, b, c;
+      a.Open(At("a"));
+      b.Open(At("b"));
+      c.Open(At("c"));
+      a.Write("new a");
+      b.Write("new b");
+      a.Close();   // closed, not yet committed: still removed
+      c.Commit();  // committed before the signal: stays
+      ::raise(signal);
+      ::_exit(9);  // not reached
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(Read(At("a")), "old a");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
+    fs::remove(At("c"));
+  }
+}
+
+TEST_F(AtomicFileTest, OutputsNamingTheSameFileAreFound) {
+  fs::create_directory(At("d"));
+  fs::create_directory_symlink(At("d"), At("dlink"));
+  Put(At("d/exists"), "");
+  fs::create_symlink(At("d/exists"), At("elink"));
+  fs::create_hard_link(At("d/exists"), At("hard"));
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir_);
+  const struct {
+    std::string first, second;
+    bool same;
+  } cases[] = {
+      {"o", "o", true},
+      {"o", "./o", true},
+      {"o", "d/../o", true},
+      {"o", At("o"), true},
+      {"d/new", "dlink/new", true},
+      {"d/exists", "elink", true},
+      {"d/exists", "hard", true},
+      {"o", "p", false},
+      {"d/o", "o", false},
+      {"missing/o", "missing/p", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<NamedOutput> outputs{{"--gif ", c.first}, {"--trace ", c.second}};
+    const std::string error = SameFileError(outputs);
+    if (c.same)
+      EXPECT_EQ(error, "--trace " + c.second + " names the same file as --gif " + c.first);
+    else
+      EXPECT_EQ(error, "") << c.first << " " << c.second;
+  }
+  fs::current_path(cwd);
+}
+
+}  // namespace
+}  // namespace karvellon

@@ -1,0 +1,90 @@
+// Figures of the show's page, for the notes (a measurement, not a test):
+//   node tests/web/measure.mjs [RUNS]
+// the size of build/web (plain and gzip), the time from navigation to the first picture on
+// the canvas (the black screen of the mode switch, and the first drawing), and the main
+// thread's processor time while touring, from Chromium's own performance metrics over 20 s.
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import { launch, openPage, serve, waitForEvent, webDir } from './harness.mjs';
+
+const runs = Number(process.argv[2] || 7);
+const kTourSeconds = 20;
+
+function sizes() {
+  let plain = 0;
+  let gzip = 0;
+  for (const name of readdirSync(webDir)) {
+    const bytes = readFileSync(path.join(webDir, name));
+    plain += bytes.length;
+    gzip += gzipSync(bytes, { level: 9 }).length;
+  }
+  return { plain, gzip };
+}
+
+// When the canvas first got a picture, and first got one that is not all black.
+function watchPictures() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.pictureTimes = {};
+  CanvasRenderingContext2D.prototype.putImageData = function (image) {
+    const now = performance.now();
+    window.pictureTimes.first ??= now;
+    if (window.pictureTimes.drawn === undefined) {
+      const data = image.data;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] || data[i + 1] || data[i + 2]) {
+          window.pictureTimes.drawn = now;
+          break;
+        }
+      }
+    }
+    return put.apply(this, arguments);
+  };
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const server = await serve();
+const browser = await launch();
+try {
+  const { plain, gzip } = sizes();
+  console.log(`build/web: ${(plain / 1024).toFixed(1)} KiB plain, ${(gzip / 1024).toFixed(1)} KiB gzip (each file at level 9)`);
+
+  const first = [];
+  const drawn = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await openPage(browser, server.url, { beforeLoad: watchPictures });
+    await page.waitForFunction(() => window.pictureTimes.drawn !== undefined);
+    const times = await page.evaluate(() => window.pictureTimes);
+    first.push(times.first);
+    drawn.push(times.drawn);
+    await page.context().close();
+  }
+  const show = (list) => `median ${median(list).toFixed(0)} ms (${Math.min(...list).toFixed(0)} to ${Math.max(...list).toFixed(0)})`;
+  console.log(`navigation to the first picture (${runs} loads): ${show(first)}`);
+  console.log(`navigation to the first drawing: ${show(drawn)}`);
+
+  const page = await openPage(browser, server.url + '?trace');
+  const session = await page.context().newCDPSession(page);
+  await session.send('Performance.enable');
+  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
+  const metric = async () => {
+    const { metrics } = await session.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
+  };
+  const before = await metric();
+  await new Promise((resolve) => setTimeout(resolve, kTourSeconds * 1000));
+  const after = await metric();
+  const seconds = after.Timestamp - before.Timestamp;
+  const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
+  const steps = await page.evaluate(() => window.karvellonTrace.filter((e) => e.event === 'step').length);
+  console.log(`touring ${seconds.toFixed(1)} s (${steps} steps so far): main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+  await page.context().close();
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -1,0 +1,102 @@
+// The show's keys in the page: keys the tour ignores, the key that ends it, and the break.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  capture, finish, launch, openPage, serve, trace, waitForEvent, waitForPicture,
+} from './harness.mjs';
+
+let server;
+let browser;
+const work = mkdtempSync(path.join(tmpdir(), 'karvellon-web-'));
+const closingShot = path.join(work, 'closing.png');
+const breakShot = path.join(work, 'break.png');
+// The console's two lines after a break, wherever the tour was: "*Break*" on row 9, the
+// prompt on row 10.
+const kBreakLines = [[0, 128, 56, 16], [0, 144, 248, 16]];
+
+before(async () => {
+  assert.equal(capture(['--key', 'step:2=a', '--shot', `closing=${closingShot}`]), 0);
+  assert.equal(capture(['--key', 'step:3=Ctrl+Break', '--shot', `exit=${breakShot}`]), 0);
+  [server, browser] = await Promise.all([serve(), launch()]);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+const isStep = (event, n) => event.event === 'step' && event.n >= n;
+
+test('Page Up and a lone Shift leave the tour going; a letter ends it with status 0', async () => {
+  const page = await openPage(browser, server.url + '?trace');
+  const step = await waitForEvent(page, isStep, 2);
+  await page.keyboard.press('PageUp');
+  await page.keyboard.press('Shift');
+  // Two more steps: the keys have been through the show's key check by then.
+  await waitForEvent(page, isStep, step.n + 2);
+  const during = await trace(page);
+  assert.deepEqual(during.filter((event) => event.event === 'key' || event.name === 'closing'), []);
+
+  await page.keyboard.press('a');
+  const key = await waitForEvent(page, (event) => event.event === 'key');
+  assert.equal(key.text, '61');
+  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'closing');
+  const exit = await waitForEvent(page, (event) => event.event === 'exit');
+  assert.equal(exit.status, 0);
+  // The last picture stays: the closing screen.
+  await waitForPicture(page, closingShot, undefined, 'the closing screen');
+  await page.waitForSelector('#again', { state: 'visible' });
+  await finish(page);
+});
+
+test('keys given to the show do not also act on the page', async () => {
+  const page = await openPage(browser, server.url + '?trace', {
+    // Seen after the show's own handler: whether it kept the page from acting on the key.
+    beforeLoad: () => {
+      window.pageKeys = [];
+      window.addEventListener('keydown', (event) => {
+        window.pageKeys.push([event.key, event.defaultPrevented]);
+      });
+    },
+  });
+  await waitForEvent(page, isStep, 1);
+  const keys = ['F1', 'Tab', 'ArrowDown', 'PageDown', 'Backspace', 'Space'];
+  for (const key of keys) await page.keyboard.press(key);
+  const seen = await page.evaluate(() => window.pageKeys);
+  assert.deepEqual(seen, keys.map((key) => [key === 'Space' ? ' ' : key, true]));
+  const where = await page.evaluate(() => [window.scrollX, window.scrollY,
+    document.activeElement === document.body]);
+  assert.deepEqual(where, [0, 0, true], 'the page neither scrolled nor moved the focus');
+  await finish(page);
+});
+
+test('control + Pause shows *Break* and the prompt; a key then ends the show', async () => {
+  const page = await openPage(browser, server.url + '?trace');
+  await waitForEvent(page, isStep, 1);
+  await page.keyboard.press('Control+Pause');
+  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'end');
+  await waitForPicture(page, breakShot, kBreakLines, '*Break* and the prompt');
+  // Keys typed before the prompt's short delay is over are dropped, as on the machine.
+  await page.waitForSelector('body[data-state="key-wanted"]');
+  assert.ok(!(await trace(page)).some((event) => event.event === 'exit'), 'waits for a key');
+  await page.keyboard.press('x');
+  const exit = await waitForEvent(page, (event) => event.event === 'exit');
+  assert.equal(exit.status, 0);
+  await page.waitForSelector('#again', { state: 'visible' });
+  await finish(page);
+});
+
+test('on a touch screen a tap on the picture is a key press', async () => {
+  const page = await openPage(browser, server.url + '?trace', { hasTouch: true });
+  await waitForEvent(page, isStep, 1);
+  await page.tap('#screen');
+  const key = await waitForEvent(page, (event) => event.event === 'key');
+  assert.equal(key.text, '20');
+  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'closing');
+  await finish(page);
+});

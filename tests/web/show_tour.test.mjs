@@ -1,0 +1,52 @@
+// The show in the page draws the very pictures the recorder records.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  capture, finish, launch, openPage, poll, remember, serve, waitForEvent,
+} from './harness.mjs';
+
+let server;
+let browser;
+const work = mkdtempSync(path.join(tmpdir(), 'karvellon-web-'));
+const kSteps = 30;
+const shots = [];
+
+before(async () => {
+  const args = ['--key', `step:${kSteps}=Space`];
+  for (let n = 1; n <= kSteps; ++n) {
+    for (const kind of ['marker', 'step']) {
+      const file = path.join(work, `${kind}-${n}.png`);
+      shots.push({ name: `${kind}:${n}`, file });
+      args.push('--shot', `${kind}:${n}=${file}`);
+    }
+  }
+  assert.equal(capture(args), 0, 'the recorder ran');
+  [server, browser] = await Promise.all([serve(), launch()]);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+test('during the tour the canvas shows exactly the recorder\'s pictures', async () => {
+  const page = await openPage(browser, server.url + '?trace');
+  await remember(page, shots);
+  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
+  // Most of a step is its marker's pause: read the canvas until three of the recorded
+  // pictures have been on it.
+  const names = await poll(page, async (want) => {
+    const tools = window.karvellonPictures;
+    tools.seen = tools.seen || new Set();
+    const name = tools.known[await tools.digest(document.getElementById('screen'))];
+    if (name) tools.seen.add(name);
+    return tools.seen.size >= want && [...tools.seen];
+  }, 3, 'three recorded pictures on the canvas');
+  assert.ok(names.every((name) => /^(marker|step):\d+$/.test(name)), names.join());
+  await finish(page);
+});

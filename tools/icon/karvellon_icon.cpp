@@ -1,0 +1,33 @@
+// karvellon-icon SIZE FILE.png: the marker icon, SIZE x SIZE pixels, as an RGBA PNG. A build
+// step for the installed icons; not installed itself.
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/png_writer.hpp"
+#include "title/marker_icon.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: karvellon-icon SIZE FILE.png\n");
+    return 2;
+  }
+  char* end = nullptr;
+  const long size = std::strtol(argv[1], &end, 10);
+  try {
+    if (*argv[1] == '\0' || *end != '\0' || size < 32 || size > 512) {
+      throw std::invalid_argument(std::string("SIZE must be 32 to 512, got '") + argv[1] + "'");
+    }
+    const karvellon::IconPicture icon = karvellon::DrawMarkerIcon(static_cast<int>(size));
+    const std::string error = karvellon::WriteRgbaPng(argv[2], icon.rgba, icon.size, icon.size);
+    if (!error.empty()) {
+      std::fprintf(stderr, "karvellon-icon: %s\n", error.c_str());
+      return 1;
+    }
+  } catch (const std::invalid_argument& bad) {
+    std::fprintf(stderr, "karvellon-icon: %s\n", bad.what());
+    return 2;
+  }
+  return 0;
+}

@@ -75,4 +75,21 @@ grep -q 'karvellon-capture: [0-9.]* s of virtual time recorded, [0-9]* % of --ma
 quiet=$("$capture" --video "$work/p.mkv" --video-scale 1 2>&1 >/dev/null)
 [[ -z $quiet ]] || fail "not a terminal, yet standard error says: $quiet"
 
+# A signal mid-video removes its temporary file and leaves an older video of that name alone.
+echo "older" >"$work/old.webm"
+"$capture" --key step:99999999=a --max-seconds 1000000 --video "$work/old.webm" --video-scale 1 \
+  2>/dev/null &
+pid=$!
+for ((i = 0; i < 6000; i++)); do
+  [[ -n $(find "$work" -name '.old.webm.*.tmp' -size +8k) ]] && break  # encoding is under way
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.01
+done
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[[ $status -eq 130 ]] || fail "SIGINT mid-video: status $status"
+[[ $(cat "$work/old.webm") == older ]] || fail "SIGINT mid-video: the older video was changed"
+[[ -z $(find "$work" -name '.old.webm.*.tmp') ]] || fail "SIGINT mid-video: its temporary file is left"
+
 verdict

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct Case {
   const char* videoCodec;
   const char* audioCodec;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.extension << " x" << c.scale << " " << c.fps << " fps";
+}
 
 class VideoWriterFile : public ::testing::TestWithParam<Case> {
  protected:

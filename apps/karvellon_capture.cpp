@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 #include "display/machine.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
+#include "platform/headless/progress_line.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 
@@ -43,10 +47,23 @@ int main(int argc, char** argv) {
        app.add_option("--wav", script.wavPath, "the speaker as 16-bit mono PCM at 44,100 Hz")},
       {"--trace", &script.tracePath,
        app.add_option("--trace", script.tracePath, "JSON Lines, one event a line")},
+      {"--video", &script.videoPath,
+       app.add_option("--video", script.videoPath,
+                      "the run as a video with its sound: .mp4 (H.264, AAC), .webm (VP9, Opus), "
+                      ".mkv (H.264, AAC)")},
   };
   for (FileOption& file : files) file.option->type_name("FILE");
-  app.add_option("--max-seconds", maxSeconds, "give up after S seconds of virtual time (status 3)")
-      ->type_name("S")
+  app.add_option("--video-scale", script.video.scale,
+                 "each screen pixel as N x N pixels of the video, 1 to 4 (default 2)")
+      ->type_name("N")
+      ->check(CLI::Range(kMinVideoScale, kMaxVideoScale));
+  app.add_option("--video-fps", script.video.fps, "video frames a second, 25 to 60 (default 30)")
+      ->type_name("F")
+      ->check(CLI::Range(kMinVideoFps, kMaxVideoFps));
+  CLI::Option* maxSecondsOption =
+      app.add_option("--max-seconds", maxSeconds,
+                     "give up after S seconds of virtual time (status 3)");
+  maxSecondsOption->type_name("S")
       ->check(PositiveSeconds());
 
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
@@ -61,6 +78,13 @@ int main(int argc, char** argv) {
     if (file.path->empty()) return BadOption(app, std::string(file.name) + " wants a file name");
     outputs.push_back({std::string(file.name) + " ", *file.path});
   }
+  if (!script.videoPath.empty()) {
+    const std::optional<VideoContainer> container = VideoContainerFor(script.videoPath);
+    if (!container)
+      return BadOption(app, "--video: the file's name ends in .mp4, .webm or .mkv, not '" +
+                                script.videoPath + "'");
+    script.video.container = *container;
+  }
   for (const Shot& shot : script.shots)
     outputs.push_back({"--shot " + MomentName(shot.when) + "=", shot.path});
   if (const std::string error = SameFileError(outputs); !error.empty())
@@ -73,12 +97,19 @@ int main(int argc, char** argv) {
   }
   // 9e9 s is centuries, and still fits the clock's nanoseconds.
   script.limit = static_cast<Nanos>(std::min(maxSeconds, 9.0e9) * 1e9);
+  const Nanos limit = script.limit;
 
   RemoveTemporaryFilesOnSignals();
   HeadlessHost host(std::move(script));
   if (!host.Errors().empty()) {
     for (const std::string& error : host.Errors()) Complain(app, error);
     return kStatusOutputFailed;
+  }
+  // Long recordings (a video of many laps) take a while; a terminal is told how far they got.
+  std::optional<ProgressLine> progress;
+  if (::isatty(STDERR_FILENO) == 1) {
+    progress.emplace(stderr, app.get_name(), maxSecondsOption->count() > 0 ? limit : 0);
+    host.OnProgress([&progress](Nanos now) { progress->Update(now); });
   }
   int status = 0;
   auto machine = std::make_unique<Machine>(host);
@@ -88,6 +119,7 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& exit) {
     status = exit.status;
   } catch (const CaptureLimitReached&) {
+    if (progress) progress->Clear();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", maxSeconds);
     Complain(app, std::string("gave up after ") + seconds + " s of virtual time");
@@ -95,6 +127,7 @@ int main(int argc, char** argv) {
   }
   // The host still reads the machine's picture here.
   const std::vector<std::string> errors = host.Finish(status);
+  if (progress) progress->Clear();
   for (const std::string& error : errors) Complain(app, error);
   return errors.empty() ? status : kStatusOutputFailed;
 }

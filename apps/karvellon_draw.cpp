@@ -25,7 +25,7 @@ constexpr int kRunFailed = 4;
 constexpr const char* kStatuses =
     "Exit status: 0 when every run ran, 4 when a run ended in a failure (its message in the\n"
     "JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG or the\n"
-    "JSON line could not be written. The JSON line and the PNG are written in every case but 2.";
+    "JSON line could not be written. With 0, 3 and 4 the JSON line and the PNG are written.";
 
 // An argument as a message shows it: quoted, shortened, with unprintable bytes as \xNN.
 std::string Quoted(std::string_view text) {
@@ -56,6 +56,31 @@ std::optional<uint64_t> WholeNumber(std::string_view text) {
     value = value * 10 + digit;
   }
   return value;
+}
+
+// Part of the screen for the PNG: WxH+X+Y, wholly on the screen.
+struct Area {
+  int width = karvellon::kScreenWidth, height = karvellon::kScreenHeight, x = 0, y = 0;
+};
+
+std::optional<Area> ParseArea(std::string_view text) {
+  const size_t by = text.find('x');
+  const size_t plus = text.find('+');
+  const size_t plus2 = plus == std::string_view::npos ? plus : text.find('+', plus + 1);
+  if (by == std::string_view::npos || plus2 == std::string_view::npos || by > plus) {
+    return std::nullopt;
+  }
+  const auto w = WholeNumber(text.substr(0, by));
+  const auto h = WholeNumber(text.substr(by + 1, plus - by - 1));
+  const auto x = WholeNumber(text.substr(plus + 1, plus2 - plus - 1));
+  const auto y = WholeNumber(text.substr(plus2 + 1));
+  constexpr uint64_t kWidth = karvellon::kScreenWidth, kHeight = karvellon::kScreenHeight;
+  if (!w || !h || !x || !y || *w == 0 || *h == 0 || *w > kWidth || *x > kWidth - *w ||
+      *h > kHeight || *y > kHeight - *h) {
+    return std::nullopt;
+  }
+  return Area{static_cast<int>(*w), static_cast<int>(*h), static_cast<int>(*x),
+              static_cast<int>(*y)};
 }
 
 std::string Character(std::optional<size_t> character) {
@@ -120,6 +145,9 @@ int main(int argc, char** argv) {
                  "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string")
       ->allow_extra_args(false);  // one NAME=TEXT each time, the MACROs after it stay MACROs
   app.add_option("--png", pngPath, "write the screen as an indexed PNG");
+  std::string cropText;
+  CLI::Option* cropOption =
+      app.add_option("--crop", cropText, "WxH+X+Y: write only this part of the screen to the PNG");
   CLI::Option* textOption =
       app.add_option("--text", request.text, "after the MACROs, draw TEXT in the stroke font");
   app.add_option("--position", request.position,
@@ -147,6 +175,16 @@ int main(int argc, char** argv) {
     }
     request.workLimit = *limit;
   }
+  Area area;
+  if (cropOption->count() > 0) {
+    if (pngPath.empty()) return BadOption(app, "--crop needs --png");
+    const std::optional<Area> parsed = ParseArea(cropText);
+    if (!parsed) {
+      return BadOption(app, "--crop wants WxH+X+Y within the 640 x 480 screen, not " +
+                                Quoted(cropText));
+    }
+    area = *parsed;
+  }
   if (app.count("--png") > 0) {
     if (pngPath.empty()) return BadOption(app, "--png wants a file name");
     if (const std::string error = CheckOutputPath(pngPath); !error.empty()) {
@@ -155,6 +193,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  RemoveTemporaryFilesOnSignals();
   const DrawResult result = RunDraw(request);
   int status = kRan;
   switch (result.end) {
@@ -183,8 +222,13 @@ int main(int argc, char** argv) {
     status = kStatusOutputFailed;
   }
   if (!pngPath.empty()) {
-    const std::string error =
-        WriteIndexedPng(pngPath, result.pixels, kScreenWidth, kScreenHeight);
+    std::vector<uint8_t> picture;
+    picture.reserve(static_cast<size_t>(area.width) * area.height);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+      const auto row = result.pixels.begin() + static_cast<ptrdiff_t>(y) * kScreenWidth + area.x;
+      picture.insert(picture.end(), row, row + area.width);
+    }
+    const std::string error = WriteIndexedPng(pngPath, picture, area.width, area.height);
     if (!error.empty()) {
       Complain(app, error);
       status = kStatusOutputFailed;

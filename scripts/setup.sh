@@ -10,6 +10,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libspng-dev libgif-dev libsndfile1-dev libcli11-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
 # Building a Debian package: dpkg-shlibdeps works out its dependencies, `file` finds the binaries.
@@ -26,7 +27,7 @@ web_packages=(
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox ffmpeg
   desktop-file-utils mandoc
   chromium nodejs
   "${package_packages[@]}"

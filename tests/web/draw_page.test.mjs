@@ -159,6 +159,12 @@ test('a failure is told in words and pointed at', async () => {
   const bad = await settled(page, shown.requested);
   assert.equal(bad.result, '');
   assert.match(bad.message, /^Runs, line 2, character 4: no string is named NONE \(nothing ran\)/);
+
+  // A work limit that is no number: told, nothing run.
+  await page.evaluate(() => { window.location.hash = '#run=R1&max-work=lots'; });
+  const notANumber = await settled(page, bad.requested);
+  assert.equal(notANumber.result, '');
+  assert.match(notANumber.message, /^The work limit must be a whole number of steps, at least 1\./);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });

@@ -24,6 +24,8 @@ const kTypes = {
   '.css': 'text/css; charset=utf-8',
   '.png': 'image/png',
   '.wasm': 'application/wasm',
+  '.mp4': 'video/mp4',
+  '.webm': 'video/webm',
 };
 
 // A static server of `root` on 127.0.0.1, on a port the system picks.

@@ -7,20 +7,29 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { launch, openPage, serve, waitForEvent, webDir } from './harness.mjs';
+import { launch, openPage, serve, webDir } from './harness.mjs';
 
 const runs = Number(process.argv[2] || 7);
 const kTourSeconds = 20;
 
-function sizes() {
+// Plain and gzipped bytes of `names` in build/web.
+function sizes(names) {
   let plain = 0;
   let gzip = 0;
-  for (const name of readdirSync(webDir)) {
+  for (const name of names) {
     const bytes = readFileSync(path.join(webDir, name));
     plain += bytes.length;
     gzip += gzipSync(bytes, { level: 9 }).length;
   }
-  return { plain, gzip };
+  return `${(plain / 1024).toFixed(1)} KiB plain, ${(gzip / 1024).toFixed(1)} KiB gzip`;
+}
+
+// The show's page and the files it loads.
+function showFiles() {
+  const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
+  const loaded = [...html.matchAll(/(?:src|href)="([^":#?]+)"/g)].map((m) => m[1])
+    .filter((name) => name.endsWith('.js') || name.endsWith('.css'));
+  return ['index.html', ...loaded];
 }
 
 // When the canvas first got a picture, and first got one that is not all black.
@@ -51,8 +60,9 @@ function median(values) {
 const server = await serve();
 const browser = await launch();
 try {
-  const { plain, gzip } = sizes();
-  console.log(`build/web: ${(plain / 1024).toFixed(1)} KiB plain, ${(gzip / 1024).toFixed(1)} KiB gzip (each file at level 9)`);
+  const show = showFiles();
+  console.log(`the show's page (${show.join(', ')}): ${sizes(show)}`);
+  console.log(`all of build/web (the playground too): ${sizes(readdirSync(webDir))} (each file gzipped at level 9)`);
 
   const first = [];
   const drawn = [];
@@ -64,14 +74,16 @@ try {
     drawn.push(times.drawn);
     await page.context().close();
   }
-  const show = (list) => `median ${median(list).toFixed(0)} ms (${Math.min(...list).toFixed(0)} to ${Math.max(...list).toFixed(0)})`;
-  console.log(`navigation to the first picture (${runs} loads): ${show(first)}`);
-  console.log(`navigation to the first drawing: ${show(drawn)}`);
+  const spread = (list) => `median ${median(list).toFixed(0)} ms (${Math.min(...list).toFixed(0)} to ${Math.max(...list).toFixed(0)})`;
+  console.log(`navigation to the first picture (${runs} loads): ${spread(first)}`);
+  console.log(`navigation to the first drawing: ${spread(drawn)}`);
 
-  const page = await openPage(browser, server.url + '?trace');
+  // The plain page, without ?trace (whose console lines cost time of their own); the tour
+  // begins 1.65 s into the show.
+  const page = await openPage(browser, server.url);
   const session = await page.context().newCDPSession(page);
   await session.send('Performance.enable');
-  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
+  await page.waitForFunction(() => performance.now() > 2500);
   const metric = async () => {
     const { metrics } = await session.send('Performance.getMetrics');
     return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
@@ -81,8 +93,7 @@ try {
   const after = await metric();
   const seconds = after.Timestamp - before.Timestamp;
   const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
-  const steps = await page.evaluate(() => window.karvellonTrace.filter((e) => e.event === 'step').length);
-  console.log(`touring ${seconds.toFixed(1)} s (${steps} steps so far): main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+  console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
   await page.context().close();
 } finally {
   await browser.close();

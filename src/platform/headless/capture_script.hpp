@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/video_writer.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
@@ -39,6 +40,8 @@ struct CaptureScript {
   std::string gifPath;
   std::string wavPath;
   std::string tracePath;
+  std::string videoPath;
+  VideoSettings video;  // its container follows videoPath's extension
   Nanos limit = 3600 * kNanosPerSecond;
 };
 

@@ -23,9 +23,68 @@ HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
       errors_.push_back(error);
     }
   }
+  OpenVideo();
 }
 
 HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::OpenVideo() {
+  OpenOutput(videoFile_, script_.videoPath);
+  if (!videoFile_.IsOpen()) return;
+  // The library writes through the descriptor; the name is where an MP4 is read back to move
+  // its index to the front.
+  const std::string temporary = videoFile_.TemporaryPath();
+  const std::string error = video_.Open(videoFile_.Descriptor(),
+                                        temporary.empty() ? videoFile_.Path() : temporary,
+                                        script_.video);
+  if (error.empty()) {
+    videoOpen_ = true;
+  } else {
+    VideoFailed(error);
+  }
+}
+
+void HeadlessHost::VideoFailed(const std::string& error) {
+  errors_.push_back(script_.videoPath + ": " + error);
+  videoOpen_ = false;
+  videoFile_.Discard();
+  videoFile_ = AtomicFile();
+}
+
+Nanos HeadlessHost::VideoFrameTime(int64_t frame) const {
+  // The first nanosecond of the frame; the frame rate divides a second unevenly.
+  const int64_t fps = script_.video.fps;
+  return (frame * kNanosPerSecond + fps - 1) / fps;
+}
+
+void HeadlessHost::RecordVideo(Nanos now) {
+  if (!videoOpen_) return;
+  // The sound up to now is settled: a tone queued or a silence from here on starts now or later.
+  videoSound_.RenderUntil(now, [this](std::span<const int16_t> samples) {
+    if (!videoOpen_) return;
+    if (const std::string error = video_.AddSound(samples); !error.empty()) VideoFailed(error);
+  });
+  // Each frame shows the screen as the first look at or after its start found it. A frame
+  // that began before the last look, with no look of its own, keeps the picture before.
+  const std::span<const uint8_t> picture =
+      restored_ ? std::span<const uint8_t>(exitPicture_) : pixels_;
+  if (picture.size() != static_cast<size_t>(kScreenPixels)) return;
+  while (videoOpen_ && VideoFrameTime(videoFrames_) <= now) {
+    const bool current = videoFrames_ == 0 || VideoFrameTime(videoFrames_ + 1) > now;
+    const std::string error = current ? video_.AddFrame(picture) : video_.RepeatFrame();
+    ++videoFrames_;
+    if (!error.empty()) VideoFailed(error);
+  }
+}
+
+void HeadlessHost::FinishVideo() {
+  if (!videoOpen_) return;
+  // As long as the run: frames up to the one the end falls in, the sound to the end itself.
+  RecordVideo(std::max<Nanos>(lastTime_, 1));
+  if (!videoOpen_) return;
+  videoOpen_ = false;
+  if (std::string error = video_.Close(); !error.empty()) VideoFailed(error);
+}
 
 void HeadlessHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {
   pixels_ = pixels;
@@ -41,6 +100,7 @@ void HeadlessHost::OpenDisplay() {
 
 void HeadlessHost::RestoreDisplay() {
   if (restored_) return;
+  RecordVideo(lastTime_);
   restored_ = true;
   exitPicture_.assign(pixels_.begin(), pixels_.end());
   if (displayOpen_) RecordFrames(lastTime_);
@@ -51,9 +111,16 @@ Nanos HeadlessHost::Sync(Nanos now) {
   lastTime_ = now;
   if (now > script_.limit) throw CaptureLimitReached{};
   if (displayOpen_ && gifOpen_ && now >= nextFrame_) RecordFrames(now);
-  // Only the animation needs to look at the picture as time goes by; else the limit is all.
+  // Only recordings that look at the picture as time goes by (and a progress report) need to
+  // be called on the way; else the limit is all.
   Nanos next = script_.limit + 1;
-  if (gifOpen_) next = displayOpen_ ? nextFrame_ : now + kFrameInterval;
+  if (gifOpen_ || videoOpen_ || progress_)
+    next = displayOpen_ && gifOpen_ ? nextFrame_ : now + kFrameInterval;
+  if (videoOpen_) {
+    RecordVideo(now);
+    next = std::min(next, VideoFrameTime(videoFrames_));
+  }
+  if (progress_) progress_(now);
   return std::min(next, script_.limit + 1);
 }
 
@@ -94,12 +161,14 @@ void HeadlessHost::KeyWanted(Nanos now) {
 void HeadlessHost::PlayTone(const Tone& tone) {
   lastTime_ = tone.queuedAt;
   if (!script_.wavPath.empty()) tones_.push_back(tone);
+  if (videoOpen_) videoSound_.Add(tone);
   if (trace_.IsOpen()) Trace(TraceTone(tone.queuedAt, tone.hz, tone.ticks));
 }
 
 void HeadlessHost::Silence(Nanos at) {
   std::erase_if(tones_, [at](const Tone& tone) { return tone.start >= at; });
   for (Tone& tone : tones_) tone.end = std::min(tone.end, at);
+  videoSound_.Silence(at);
 }
 
 void HeadlessHost::OnStage(Nanos t, std::string_view name) {
@@ -141,6 +210,7 @@ void HeadlessHost::OnExit(Nanos t, int /*status*/) {
 
 void HeadlessHost::Reached(Nanos t, Moment moment) {
   if (gifOpen_ && displayOpen_) RecordFrames(t);
+  RecordVideo(t);
   SaveShots(moment, pixels_);
   TypeKeysAt(moment);
 }
@@ -210,6 +280,7 @@ std::vector<std::string> HeadlessHost::Finish(int status) {
   exitPicture_.resize(kScreenPixels);
   SaveShots(Moment{Moment::Kind::Exit, 0}, exitPicture_);
   FinishGif();
+  FinishVideo();
   if (wav_.IsOpen()) WriteToneWav(wav_, tones_, lastTime_);  // its failure is told by Commit
   for (size_t i = 0; i < script_.shots.size(); ++i)
     if (!shotReached_[i])
@@ -222,6 +293,7 @@ std::vector<std::string> HeadlessHost::Finish(int status) {
   if (gifFinished_)
     if (std::string error = gif_.Commit(); !error.empty()) errors_.push_back(error);
   Commit(wav_);
+  Commit(videoFile_);
   if (trace_.IsOpen()) {
     Trace(TraceExit(exitTime_ >= 0 ? exitTime_ : lastTime_, errors_.empty() ? status : 1));
     Commit(trace_);

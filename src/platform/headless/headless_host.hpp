@@ -1,8 +1,9 @@
 // The headless host: virtual time only, never sleeps. Types scripted keys at program moments,
-// saves pictures, and records the run as a GIF, a WAV and a JSON Lines trace. Every output is
+// saves pictures, and records the run as a GIF, a WAV, a video and a JSON Lines trace. Every output is
 // kept under a temporary name until Finish, which puts them all in place together.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/atomic_file.hpp"
 #include "platform/gif_writer.hpp"
 #include "platform/headless/capture_script.hpp"
+#include "platform/headless/tone_samples.hpp"
+#include "platform/headless/video_writer.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
@@ -40,6 +43,10 @@ class HeadlessHost final : public Host {
   // Outputs that could not be started ("PATH: reason"); the run should not begin then.
   const std::vector<std::string>& Errors() const { return errors_; }
 
+  // Called as virtual time goes on (at least at every frame of the recordings), for a
+  // progress line.
+  void OnProgress(std::function<void(Nanos)> progress) { progress_ = std::move(progress); }
+
   // After the run, however it ended, with the status it ended with: the exit shots and the
   // recordings, each put in place when it is complete; the trace ends with the process's
   // status (`status`, or 1 when something failed). Returns the errors ("PATH: reason").
@@ -58,6 +65,11 @@ class HeadlessHost final : public Host {
   void Commit(AtomicFile& file);
   void RecordFrames(Nanos now);
   void FlushFrame(Nanos until);
+  void OpenVideo();
+  void RecordVideo(Nanos now);
+  void FinishVideo();
+  Nanos VideoFrameTime(int64_t frame) const;
+  void VideoFailed(const std::string& error);
 
   CaptureScript script_;
   std::span<const uint8_t> pixels_;
@@ -81,6 +93,14 @@ class HeadlessHost final : public Host {
   std::vector<uint8_t> pendingFrame_;  // the frame on screen since pendingSince_, not yet written
   Nanos pendingSince_ = 0;
   Nanos nextFrame_ = 0;
+
+  AtomicFile videoFile_;
+  VideoWriter video_;
+  bool videoOpen_ = false;
+  ToneTrack videoSound_;
+  int64_t videoFrames_ = 0;  // frames written: the next one starts at VideoFrameTime(videoFrames_)
+
+  std::function<void(Nanos)> progress_;
 };
 
 }  // namespace karvellon

@@ -6,22 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/headless/tone_samples.hpp"
 
 namespace karvellon {
 
 namespace {
 
-// A quarter of full scale: clearly audible, far from clipping.
-constexpr int16_t kAmplitude = 8192;
 constexpr int64_t kChunkSamples = 1 << 16;
-
-int64_t SampleAt(Nanos t) {
-  return static_cast<int64_t>(std::llround(static_cast<double>(t) * kWavSampleRate / 1e9));
-}
 
 struct SndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
@@ -87,7 +82,7 @@ std::string WriteToneWav(const std::string& path, std::span<const Tone> tones, N
 
 std::string WriteToneWav(AtomicFile& out, std::span<const Tone> tones, Nanos end,
                          uint64_t riffLimit) {
-  const int64_t total = SampleAt(std::max<Nanos>(end, 0));
+  const int64_t total = ToneSampleAt(std::max<Nanos>(end, 0));
   SF_INFO info{};
   info.samplerate = kWavSampleRate;
   info.channels = 1;
@@ -110,22 +105,9 @@ std::string WriteToneWav(AtomicFile& out, std::span<const Tone> tones, Nanos end
   std::vector<int16_t> chunk;
   size_t next = 0;  // the first tone that may still sound in this chunk
   for (int64_t first = 0; first < total; first += kChunkSamples) {
-    const int64_t last = std::min(total, first + kChunkSamples);
-    chunk.assign(static_cast<size_t>(last - first), 0);
-    while (next < sounding.size() && SampleAt(sounding[next].end) <= first) ++next;
-    for (size_t i = next; i < sounding.size() && SampleAt(sounding[i].start) < last; ++i) {
-      const Tone& tone = sounding[i];
-      const int64_t toneStart = SampleAt(tone.start);
-      const int64_t from = std::max(first, toneStart);
-      const int64_t to = std::min(last, SampleAt(tone.end));
-      // The wave starts high at the tone's start; each half period flips it.
-      for (int64_t n = from; n < to; ++n) {
-        const double cycles = static_cast<double>(n - toneStart) * tone.hz / kWavSampleRate;
-        const bool high = cycles - std::floor(cycles) < 0.5;
-        chunk[static_cast<size_t>(n - first)] =
-            high ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-      }
-    }
+    chunk.resize(static_cast<size_t>(std::min(total, first + kChunkSamples) - first));
+    while (next < sounding.size() && ToneSampleAt(sounding[next].end) <= first) ++next;
+    RenderTones(std::span(sounding).subspan(next), first, chunk);
     const auto count = static_cast<sf_count_t>(chunk.size());
     if (sf_write_short(file.get(), chunk.data(), count) != count) {
       out.Fail(std::string_view(sf_strerror(file.get())));

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "platform/atomic_file.hpp"
+#include "platform/headless/tone_samples.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
 
-inline constexpr int kWavSampleRate = 44100;
+inline constexpr int kWavSampleRate = kToneSampleRate;
 
 // The most bytes a RIFF file's 32-bit sizes can describe.
 inline constexpr uint64_t kRiffLimit = 0xFFFF'FFFFull;

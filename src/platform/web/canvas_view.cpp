@@ -1,6 +1,5 @@
 #include "platform/web/canvas_view.hpp"
 
-#include <array>
 #include <cstring>
 
 #include "platform/web/canvas_colours.hpp"

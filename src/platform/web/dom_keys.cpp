@@ -11,13 +11,27 @@ namespace {
 
 PcKey Named(std::string_view key, std::string_view code) {
   static constexpr std::array<std::pair<std::string_view, PcKey>, 22> kNames{{
-      {"F1", PcKey::kF1},         {"F2", PcKey::kF2},           {"F3", PcKey::kF3},
-      {"F4", PcKey::kF4},         {"F5", PcKey::kF5},           {"F6", PcKey::kF6},
-      {"F7", PcKey::kF7},         {"F8", PcKey::kF8},           {"F9", PcKey::kF9},
-      {"F10", PcKey::kF10},       {"F11", PcKey::kF11},         {"F12", PcKey::kF12},
-      {"Home", PcKey::kHome},     {"ArrowUp", PcKey::kUp},      {"PageUp", PcKey::kPageUp},
-      {"ArrowLeft", PcKey::kLeft}, {"ArrowRight", PcKey::kRight}, {"End", PcKey::kEnd},
-      {"ArrowDown", PcKey::kDown}, {"PageDown", PcKey::kPageDown}, {"Insert", PcKey::kInsert},
+      {"F1", PcKey::kF1},
+      {"F2", PcKey::kF2},
+      {"F3", PcKey::kF3},
+      {"F4", PcKey::kF4},
+      {"F5", PcKey::kF5},
+      {"F6", PcKey::kF6},
+      {"F7", PcKey::kF7},
+      {"F8", PcKey::kF8},
+      {"F9", PcKey::kF9},
+      {"F10", PcKey::kF10},
+      {"F11", PcKey::kF11},
+      {"F12", PcKey::kF12},
+      {"Home", PcKey::kHome},
+      {"ArrowUp", PcKey::kUp},
+      {"PageUp", PcKey::kPageUp},
+      {"ArrowLeft", PcKey::kLeft},
+      {"ArrowRight", PcKey::kRight},
+      {"End", PcKey::kEnd},
+      {"ArrowDown", PcKey::kDown},
+      {"PageDown", PcKey::kPageDown},
+      {"Insert", PcKey::kInsert},
       {"Delete", PcKey::kDelete},
   }};
   if (key == "Enter") return code == "NumpadEnter" ? PcKey::kKeypadEnter : PcKey::kEnter;
@@ -37,9 +51,18 @@ char UsCharacter(std::string_view code) {
   }
   if (code.size() == 6 && code.starts_with("Digit")) return code[5];
   static constexpr std::array<std::pair<std::string_view, char>, 12> kPunctuation{{
-      {"Minus", '-'}, {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'},
-      {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'},
-      {"Comma", ','}, {"Period", '.'}, {"Slash", '/'}, {"Space", ' '},
+      {"Minus", '-'},
+      {"Equal", '='},
+      {"BracketLeft", '['},
+      {"BracketRight", ']'},
+      {"Backslash", '\\'},
+      {"Semicolon", ';'},
+      {"Quote", '\''},
+      {"Backquote", '`'},
+      {"Comma", ','},
+      {"Period", '.'},
+      {"Slash", '/'},
+      {"Space", ' '},
   }};
   for (const auto& [name, c] : kPunctuation) {
     if (code == name) return c;
@@ -122,7 +145,10 @@ DomKeyResult TranslateDomKey(const DomKeyEvent& event) {
   const char32_t typed = named == PcKey::kNone ? TypedCharacter(event.key) : 0;
   std::optional<KeyPress> press;
   if (const auto codes = ExtendedKeyCodes(named)) {
-    press = KeyPress{0, alt ? codes->alt : ctrl ? codes->ctrl : shift ? codes->shift : codes->plain};
+    press = KeyPress{0, alt     ? codes->alt
+                        : ctrl  ? codes->ctrl
+                        : shift ? codes->shift
+                                : codes->plain};
   } else if (alt || ctrl) {
     const char base = named == PcKey::kNone ? BaseCharacter(event) : 0;
     const char32_t lower = typed >= 'A' && typed <= 'Z' ? typed - 'A' + 'a' : typed;

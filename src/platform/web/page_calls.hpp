@@ -24,5 +24,4 @@ void karvellon_trace(const char* line);
 // The speaker: a square wave from `startMs` to `endMs`, and silence from `atMs` on.
 void karvellon_tone(double startMs, double endMs, int hz);
 void karvellon_silence(double atMs);
-
 }

@@ -3,8 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
-
 #include "platform/trace_lines.hpp"
 #include "platform/web/page_calls.hpp"
 
@@ -21,7 +19,7 @@ double Millis(Nanos wall) {
 }
 
 EM_BOOL OnKeyDown(int /*type*/, const EmscriptenKeyboardEvent* event, void* host) {
-  const DomKeyEvent key{event->key,     event->code,    event->shiftKey != 0,
+  const DomKeyEvent key{event->key,          event->code,        event->shiftKey != 0,
                         event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0,
                         event->repeat != 0};
   return static_cast<WebHost*>(host)->OnPageKey(key) ? EM_TRUE : EM_FALSE;
@@ -63,8 +61,9 @@ void WebHost::RestoreDisplay() {
 Nanos WebHost::Sync(Nanos now) {
   const Nanos wall = WallNow();
   const Nanos wait = pacer_.Pace(now, wall);
-  if (wait > 0 || wall - lastPause_ >= kLongestStretch) {
-    // Ahead of the page's clock, or busy too long: show what there is and let the page run.
+  if (wait >= kShortestPause || wall - lastPause_ >= kLongestStretch) {
+    // Well ahead of the page's clock, or busy too long: show what there is and let the page
+    // run. Shorter leads are let grow first: every pause costs a trip through the browser.
     Present(false);
     emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
     lastPause_ = WallNow();

@@ -41,6 +41,8 @@ class WebHost final : public Host {
 
   // How far ahead of `now` each Sync asks to be called again.
   static constexpr Nanos kSyncStep = 4'000'000;
+  // The host pauses once virtual time is this far ahead of the page's clock (under a frame).
+  static constexpr Nanos kShortestPause = 10'000'000;
   // Working longer than this without a pause, the host pauses anyway so the page stays live.
   static constexpr Nanos kLongestStretch = 12'000'000;
   // Pictures go to the canvas at most this often, and before every pause.
@@ -62,8 +64,8 @@ class WebHost final : public Host {
   bool showing_ = false;  // between OpenDisplay and RestoreDisplay
   bool restored_ = false;
   bool keyWanted_ = false;  // the page has been told the show waits for a key
-  Nanos lastPause_ = 0;    // wall time the page last got control back
-  Nanos lastPresent_ = 0;  // wall time of the last picture sent
+  Nanos lastPause_ = 0;     // wall time the page last got control back
+  Nanos lastPresent_ = 0;   // wall time of the last picture sent
 };
 
 }  // namespace karvellon

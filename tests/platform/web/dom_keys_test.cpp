@@ -32,9 +32,11 @@ TEST(TranslateDomKey, EachKeyBecomesOnePcKeyPress) {
       {"control 6", {"6", "Digit6", false, true}, Press(30, 0x07, false, true)},
       {"alternate letter", {"x", "KeyX", false, false, true}, Press(0, 0x2D, false, false, true)},
       {"alternate 1", {"1", "Digit1", false, false, true}, Press(0, 0x78, false, false, true)},
-      {"alternate letter where the system types a sign", {"\xE2\x89\x88", "KeyX", false, false, true},
+      {"alternate letter where the system types a sign",
+       {"\xE2\x89\x88", "KeyX", false, false, true},
        Press(0, 0x2D, false, false, true)},
-      {"Alt Gr with a layout character", {"@", "KeyQ", false, true, true},
+      {"Alt Gr with a layout character",
+       {"@", "KeyQ", false, true, true},
        Press('@', 0x03, false, true, true)},
       {"F1", {"F1", "F1"}, Press(0, 0x3B)},
       {"shift F1", {"F1", "F1", true}, Press(0, 0x54, true)},
@@ -63,18 +65,19 @@ TEST(TranslateDomKey, ModifiersAloneAreMarkedAndRepeatsDropped) {
   ASSERT_TRUE(shift.press.has_value());
   EXPECT_TRUE(shift.press->modifierOnly);
   EXPECT_EQ(shift.press->scanCode, 0x36);
-  const DomKeyResult held = TranslateDomKey({"Control", "ControlLeft", false, true, false, false, true});
+  const DomKeyResult held =
+      TranslateDomKey({"Control", "ControlLeft", false, true, false, false, true});
   EXPECT_FALSE(held.press.has_value());
   EXPECT_TRUE(held.consumed);
 }
 
 TEST(TranslateDomKey, KeysTheShowDoesNotGet) {
   const DomKeyEvent events[] = {
-      {"Pause", "Pause"},                              // Pause alone holds nothing
-      {"r", "KeyR", false, false, false, true},        // the system's shortcuts
+      {"Pause", "Pause"},                        // Pause alone holds nothing
+      {"r", "KeyR", false, false, false, true},  // the system's shortcuts
       {"CapsLock", "CapsLock"},
-      {"Dead", "Quote"},                               // half of a composed character
-      {"\xE2\x82\xAC", "KeyE"},                        // a character code page 437 lacks
+      {"Dead", "Quote"},         // half of a composed character
+      {"\xE2\x82\xAC", "KeyE"},  // a character code page 437 lacks
   };
   for (const DomKeyEvent& event : events) {
     EXPECT_FALSE(TranslateDomKey(event).press.has_value()) << event.key;

@@ -187,15 +187,19 @@
     const made = requestOf(state);
     current = state;
     api.requested = ++nextId;
-    if (made.error) {
-      showReport(state, null, made.error);
-      api.shown = api.requested;
-      return;
-    }
     if (busy) {
+      // Nobody wants that run any more: the spare takes over at once.
       worker.terminate();
       worker = spare;
       spare = startWorker();
+      busy = false;
+      api.running = false;
+    }
+    if (made.error) {
+      showReport(state, null, made.error);
+      api.shown = api.requested;
+      document.body.dataset.state = 'idle';
+      return;
     }
     busy = true;
     api.running = true;

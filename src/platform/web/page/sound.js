@@ -15,7 +15,10 @@ window.KarvellonSound = (function () {
   let offset = null;  // audio time minus page time, in seconds
   const voices = new Set();
 
+  // Called on every click, tap and key; a context made before the browser counts one as a
+  // gesture would only start suspended, with a complaint on the console.
   function start() {
+    if (navigator.userActivation && !navigator.userActivation.isActive) return;
     if (!context) {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;

@@ -1,0 +1,478 @@
+#include "platform/headless/video_writer.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/host.hpp"
+
+namespace karvellon {
+
+namespace {
+
+constexpr int kIoBufferSize = 1 << 16;
+constexpr int kKeyframeSeconds = 2;  // how far a player seeks back at most
+// Each encoder thread holds frames of its own; beyond a few, memory grows and speed hardly.
+constexpr int kMaxThreads = 4;
+
+std::string AvError(int code) {
+  std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+  av_strerror(code, text.data(), text.size());
+  return text.data();
+}
+
+struct Codecs {
+  const char* format;  // libavformat's muxer name
+  const char* video;   // encoder names
+  const char* audio;
+  AVSampleFormat sampleFormat;
+  int64_t audioBitRate;
+};
+
+Codecs CodecsFor(VideoContainer container) {
+  switch (container) {
+    case VideoContainer::WebM:
+      return {"webm", "libvpx-vp9", "libopus", AV_SAMPLE_FMT_S16, 96'000};
+    case VideoContainer::Matroska:
+      return {"matroska", "libx264", "aac", AV_SAMPLE_FMT_FLTP, 128'000};
+    case VideoContainer::Mp4:
+      break;
+  }
+  return {"mp4", "libx264", "aac", AV_SAMPLE_FMT_FLTP, 128'000};
+}
+
+struct Dictionary {
+  AVDictionary* entries = nullptr;
+  ~Dictionary() { av_dict_free(&entries); }
+  void Set(const char* key, const char* value) { av_dict_set(&entries, key, value, 0); }
+};
+
+// The quality settings: flat colours and one-pixel strokes scaled up, which both encoders keep
+// sharp at these rates; nothing of the lettering blurs or blocks.
+void VideoOptions(VideoContainer container, AVCodecContext& codec, Dictionary& options) {
+  if (container == VideoContainer::WebM) {
+    // The realtime mode at this quality is four times as fast as the good one, the file a
+    // tenth larger; recordings of long runs would otherwise take minutes.
+    codec.bit_rate = 0;  // constant quality
+    options.Set("crf", "20");
+    options.Set("deadline", "realtime");
+    options.Set("cpu-used", "6");
+    options.Set("row-mt", "1");
+  } else {
+    options.Set("preset", "veryfast");
+    options.Set("tune", "animation");
+    options.Set("crf", "18");
+    options.Set("profile", "high");
+  }
+}
+
+}  // namespace
+
+std::optional<VideoContainer> VideoContainerFor(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return std::nullopt;
+  std::string extension(path.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "mp4") return VideoContainer::Mp4;
+  if (extension == "webm") return VideoContainer::WebM;
+  if (extension == "mkv") return VideoContainer::Matroska;
+  return std::nullopt;
+}
+
+struct VideoWriter::State {
+  int fd = -1;
+  int writeErrno = 0;  // the system's reason when a write or a seek failed
+  std::string failure;
+  VideoSettings settings;
+  int width = 0;
+  int height = 0;
+
+  AVFormatContext* format = nullptr;
+  AVIOContext* io = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  AVAudioFifo* fifo = nullptr;
+  AVFrame* picture = nullptr;  // the frame in the encoder's colours
+  AVFrame* sound = nullptr;    // one codec frame of sound
+  AVPacket* packet = nullptr;
+  bool headerWritten = false;
+
+  std::vector<uint8_t> shown;  // the palette picture last converted
+  bool converted = false;
+  std::vector<uint8_t> rgb;    // the scaled-up picture in RGB
+  std::array<uint8_t*, 1> resampled{};  // mono: one plane
+  int resampledCapacity = 0;
+  int64_t frames = 0;
+  int64_t soundSamples = 0;  // at the codec's rate, handed to the encoder
+
+  ~State() {
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    sws_freeContext(scaler);
+    swr_free(&resampler);
+    if (fifo != nullptr) av_audio_fifo_free(fifo);
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    av_packet_free(&packet);
+    av_freep(&resampled[0]);
+    if (format != nullptr) {
+      format->pb = nullptr;
+      avformat_free_context(format);
+    }
+    if (io != nullptr) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+
+  std::string Fail(const std::string& what, int code) {
+    if (failure.empty()) {
+      // A failed write says so in the system's words rather than as a muxer error.
+      failure = writeErrno != 0 ? what + ": " + std::strerror(writeErrno)
+                                : (code != 0 ? what + ": " + AvError(code) : what);
+    }
+    return failure;
+  }
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+  static int Write(void* opaque, const uint8_t* data, int size) {
+#else
+  static int Write(void* opaque, uint8_t* data, int size) {
+#endif
+    auto& self = *static_cast<State*>(opaque);
+    int done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(self.fd, data + done, static_cast<size_t>(size - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        self.writeErrno = n < 0 ? errno : ENOSPC;
+        return AVERROR(self.writeErrno);
+      }
+      done += static_cast<int>(n);
+    }
+    return size;
+  }
+
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto& self = *static_cast<State*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+      struct stat info{};
+      if (::fstat(self.fd, &info) != 0) return AVERROR(errno);
+      return info.st_size;
+    }
+    const off_t at = ::lseek(self.fd, offset, whence & ~AVSEEK_FORCE);
+    if (at < 0) return AVERROR(errno);
+    return at;
+  }
+
+  std::string AddStream(const char* encoderName, AVCodecContext*& context, AVStream*& stream) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+    if (encoder == nullptr)
+      return Fail(std::string("this FFmpeg has no ") + encoderName + " encoder", 0);
+    context = avcodec_alloc_context3(encoder);
+    stream = avformat_new_stream(format, nullptr);
+    if (context == nullptr || stream == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+    if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+      context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return {};
+  }
+
+  std::string OpenVideo(const Codecs& codecs) {
+    if (std::string error = AddStream(codecs.video, video, videoStream); !error.empty())
+      return error;
+    video->width = width;
+    video->height = height;
+    video->sample_aspect_ratio = AVRational{1, 1};
+    video->time_base = AVRational{1, settings.fps};
+    video->framerate = AVRational{settings.fps, 1};
+    video->gop_size = settings.fps * kKeyframeSeconds;
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->colorspace = AVCOL_SPC_BT709;
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_BT709;
+    video->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                     kMaxThreads);
+    Dictionary options;
+    VideoOptions(settings.container, *video, options);
+    if (const int code = avcodec_open2(video, video->codec, &options.entries); code < 0)
+      return Fail(std::string("cannot start the ") + codecs.video + " encoder", code);
+    if (const int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0)
+      return Fail("cannot set up the video stream", code);
+    videoStream->time_base = video->time_base;
+    videoStream->avg_frame_rate = video->framerate;
+    videoStream->r_frame_rate = video->framerate;
+
+    picture = av_frame_alloc();
+    if (picture == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+    picture->format = video->pix_fmt;
+    picture->width = width;
+    picture->height = height;
+    picture->color_range = video->color_range;
+    picture->colorspace = video->colorspace;
+    picture->color_primaries = video->color_primaries;
+    picture->color_trc = video->color_trc;
+    if (const int code = av_frame_get_buffer(picture, 0); code < 0)
+      return Fail("out of memory", code);
+
+    // The picture is scaled up before this, so only the colours change here. Accurate rounding
+    // also keeps swscale off a shortcut that ignores the colour matrix asked for.
+    scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                            SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (scaler == nullptr) return Fail("cannot set up the colour conversion", 0);
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    rgb.resize(static_cast<size_t>(width) * height * 3);
+    shown.resize(kScreenPixels);
+    return {};
+  }
+
+  std::string OpenAudio(const Codecs& codecs) {
+    if (std::string error = AddStream(codecs.audio, audio, audioStream); !error.empty())
+      return error;
+    audio->sample_fmt = codecs.sampleFormat;
+    audio->sample_rate = kCodecSampleRate;
+    audio->bit_rate = codecs.audioBitRate;
+    audio->time_base = AVRational{1, kCodecSampleRate};
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;  // not const: older resampler signatures
+    if (const int code = av_channel_layout_copy(&audio->ch_layout, &mono); code < 0)
+      return Fail("out of memory", code);
+    if (const int code = avcodec_open2(audio, audio->codec, nullptr); code < 0)
+      return Fail(std::string("cannot start the ") + codecs.audio + " encoder", code);
+    if (const int code = avcodec_parameters_from_context(audioStream->codecpar, audio); code < 0)
+      return Fail("cannot set up the sound stream", code);
+    audioStream->time_base = audio->time_base;
+
+    if (const int code = swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt,
+                                             kCodecSampleRate, &mono, AV_SAMPLE_FMT_S16,
+                                             kInputSampleRate, 0, nullptr);
+        code < 0)
+      return Fail("cannot set up the resampler", code);
+    if (const int code = swr_init(resampler); code < 0)
+      return Fail("cannot set up the resampler", code);
+    fifo = av_audio_fifo_alloc(audio->sample_fmt, 1, audio->frame_size);
+    sound = av_frame_alloc();
+    if (fifo == nullptr || sound == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+    sound->format = audio->sample_fmt;
+    sound->sample_rate = audio->sample_rate;
+    sound->nb_samples = audio->frame_size;
+    if (const int code = av_channel_layout_copy(&sound->ch_layout, &mono); code < 0)
+      return Fail("out of memory", code);
+    if (const int code = av_frame_get_buffer(sound, 0); code < 0)
+      return Fail("out of memory", code);
+    return {};
+  }
+
+  // Sends a frame (or, with nullptr, the end) to an encoder and writes what comes out.
+  std::string Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+    if (const int code = avcodec_send_frame(codec, frame); code < 0)
+      return Fail("cannot encode", code);
+    for (;;) {
+      const int code = avcodec_receive_packet(codec, packet);
+      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
+      if (code < 0) return Fail("cannot encode", code);
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      if (const int written = av_interleaved_write_frame(format, packet); written < 0)
+        return Fail("cannot write", written);
+    }
+  }
+
+  // Encodes whole codec frames of the sound held; at the end also the short rest.
+  std::string EncodeSound(bool last) {
+    const int frameSize = audio->frame_size;
+    const bool smallLast = (audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+    while (av_audio_fifo_size(fifo) >= frameSize || (last && av_audio_fifo_size(fifo) > 0)) {
+      if (const int code = av_frame_make_writable(sound); code < 0)
+        return Fail("out of memory", code);
+      const int count = std::min(frameSize, av_audio_fifo_size(fifo));
+      if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), count) != count)
+        return Fail("cannot buffer the sound", 0);
+      sound->nb_samples = count;
+      if (count < frameSize && !smallLast) {
+        av_samples_set_silence(sound->data, count, frameSize - count, 1, audio->sample_fmt);
+        sound->nb_samples = frameSize;
+      }
+      sound->pts = soundSamples;
+      soundSamples += sound->nb_samples;
+      if (std::string error = Encode(audio, audioStream, sound); !error.empty()) return error;
+    }
+    return {};
+  }
+
+  // Resamples `count` input samples (none: what the resampler still holds) into the fifo.
+  std::string Resample(const int16_t* samples, int count) {
+    const int capacity = swr_get_out_samples(resampler, count);
+    if (capacity < 0) return Fail("cannot resample", capacity);
+    if (capacity > resampledCapacity) {
+      av_freep(&resampled[0]);
+      if (const int code = av_samples_alloc(resampled.data(), nullptr, 1, capacity,
+                                            audio->sample_fmt, 0);
+          code < 0)
+        return Fail("out of memory", code);
+      resampledCapacity = capacity;
+    }
+    const auto* in = reinterpret_cast<const uint8_t*>(samples);
+    const int made =
+        swr_convert(resampler, resampled.data(), capacity, samples ? &in : nullptr, count);
+    if (made < 0) return Fail("cannot resample", made);
+    if (av_audio_fifo_write(fifo, reinterpret_cast<void**>(resampled.data()), made) != made)
+      return Fail("cannot buffer the sound", AVERROR(ENOMEM));
+    return {};
+  }
+
+  // The palette picture scaled up by whole pixels into RGB, then into the encoder's colours.
+  // Only the rows that changed are scaled up again.
+  std::string Convert(std::span<const uint8_t> pixels) {
+    const int scale = settings.scale;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* in = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
+      uint8_t* was = shown.data() + static_cast<size_t>(y) * kScreenWidth;
+      if (converted && std::memcmp(in, was, kScreenWidth) == 0) continue;
+      std::memcpy(was, in, kScreenWidth);
+      uint8_t* row = rgb.data() + static_cast<size_t>(y) * scale * rowBytes;
+      uint8_t* out = row;
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const Rgb colour = kDefaultPalette[in[x] & 15];
+        for (int i = 0; i < scale; ++i) {
+          *out++ = colour.r;
+          *out++ = colour.g;
+          *out++ = colour.b;
+        }
+      }
+      for (int i = 1; i < scale; ++i) std::memcpy(row + i * rowBytes, row, rowBytes);
+    }
+    converted = true;
+    if (const int code = av_frame_make_writable(picture); code < 0)
+      return Fail("out of memory", code);
+    const uint8_t* source[] = {rgb.data()};
+    const int sourceStride[] = {static_cast<int>(rowBytes)};
+    sws_scale(scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
+    return {};
+  }
+};
+
+VideoWriter::VideoWriter() = default;
+
+VideoWriter::~VideoWriter() = default;
+
+std::string VideoWriter::Open(int fd, const std::string& url, const VideoSettings& settings) {
+  if (state_) return "a video is open already";
+  // What goes wrong comes back as the calls' reasons; the libraries' own chatter is not wanted.
+  av_log_set_level(AV_LOG_QUIET);
+  if (settings.scale < kMinVideoScale || settings.scale > kMaxVideoScale ||
+      settings.fps < kMinVideoFps || settings.fps > kMaxVideoFps)
+    return "bad video settings";
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  s.fd = fd;
+  s.settings = settings;
+  s.width = kScreenWidth * settings.scale;
+  s.height = kScreenHeight * settings.scale;
+  const Codecs codecs = CodecsFor(settings.container);
+
+  if (const int code = avformat_alloc_output_context2(&s.format, nullptr, codecs.format, nullptr);
+      code < 0)
+    return s.Fail("cannot start the video file", code);
+  // Read back as a local file whatever the name looks like ("a:b.mp4" is no protocol here).
+  av_freep(&s.format->url);
+  s.format->url = av_strdup(("file:" + url).c_str());
+  s.format->protocol_whitelist = av_strdup("file");
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+  if (buffer == nullptr) return s.Fail("out of memory", AVERROR(ENOMEM));
+  s.io = avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, &State::Write, &State::Seek);
+  if (s.io == nullptr) {
+    av_free(buffer);
+    return s.Fail("out of memory", AVERROR(ENOMEM));
+  }
+  s.io->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
+  s.format->pb = s.io;
+  s.packet = av_packet_alloc();
+  if (s.packet == nullptr) return s.Fail("out of memory", AVERROR(ENOMEM));
+
+  if (std::string error = s.OpenVideo(codecs); !error.empty()) return error;
+  if (std::string error = s.OpenAudio(codecs); !error.empty()) return error;
+
+  Dictionary options;
+  // Players and browsers can start before the whole file has arrived.
+  if (settings.container == VideoContainer::Mp4) options.Set("movflags", "+faststart");
+  if (const int code = avformat_write_header(s.format, &options.entries); code < 0)
+    return s.Fail("cannot write the video header", code);
+  s.headerWritten = true;
+  return {};
+}
+
+std::string VideoWriter::AddFrame(std::span<const uint8_t> pixels) {
+  if (!state_) return "no video is open";
+  State& s = *state_;
+  if (!s.failure.empty()) return s.failure;
+  if (pixels.size() != static_cast<size_t>(kScreenPixels)) return "frame of the wrong size";
+  // Most frames repeat the one before: the converted picture is sent again as it is.
+  if (!s.converted || !std::equal(pixels.begin(), pixels.end(), s.shown.begin())) {
+    if (std::string error = s.Convert(pixels); !error.empty()) return error;
+  }
+  s.picture->pts = s.frames++;
+  return s.Encode(s.video, s.videoStream, s.picture);
+}
+
+std::string VideoWriter::RepeatFrame() {
+  if (!state_) return "no video is open";
+  State& s = *state_;
+  if (!s.failure.empty()) return s.failure;
+  if (!s.converted) return "no frame to repeat";
+  s.picture->pts = s.frames++;
+  return s.Encode(s.video, s.videoStream, s.picture);
+}
+
+std::string VideoWriter::AddSound(std::span<const int16_t> samples) {
+  if (!state_) return "no video is open";
+  State& s = *state_;
+  if (!s.failure.empty()) return s.failure;
+  if (samples.empty()) return {};
+  if (std::string error = s.Resample(samples.data(), static_cast<int>(samples.size()));
+      !error.empty())
+    return error;
+  return s.EncodeSound(false);
+}
+
+std::string VideoWriter::Close() {
+  if (!state_) return {};
+  std::unique_ptr<State> state = std::move(state_);
+  State& s = *state;
+  if (!s.failure.empty()) return s.failure;
+  if (std::string error = s.Resample(nullptr, 0); !error.empty()) return error;
+  if (std::string error = s.EncodeSound(true); !error.empty()) return error;
+  if (std::string error = s.Encode(s.audio, s.audioStream, nullptr); !error.empty()) return error;
+  if (std::string error = s.Encode(s.video, s.videoStream, nullptr); !error.empty()) return error;
+  if (const int code = av_write_trailer(s.format); code < 0)
+    return s.Fail("cannot finish the video", code);
+  avio_flush(s.io);
+  if (s.io->error < 0 || s.writeErrno != 0) return s.Fail("cannot write", s.io->error);
+  return {};
+}
+
+}  // namespace karvellon

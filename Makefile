@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: setup setup-test setup-package setup-web dev release run test bench fuzz fuzz-build \
-	install package web web-test-tools web-figures clean
+	install package web web-test-tools web-figures docs clean
 
 # What building and running need; the tests' tools come on top only for the targets that use them.
 setup:
@@ -49,6 +49,10 @@ fuzz: fuzz-build
 # $(DESTDIR)$(PREFIX).
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
+
+# The pictures of docs/, drawn again by the release build's karvellon-draw.
+docs: release
+	bash docs/pictures.sh build/release/bin docs/pictures
 
 # A Debian package in build/release/.
 package: setup-package release

@@ -58,6 +58,31 @@ std::optional<uint64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
+// Part of the screen for the PNG: WxH+X+Y, wholly on the screen.
+struct Area {
+  int width = karvellon::kScreenWidth, height = karvellon::kScreenHeight, x = 0, y = 0;
+};
+
+std::optional<Area> ParseArea(std::string_view text) {
+  const size_t by = text.find('x');
+  const size_t plus = text.find('+');
+  const size_t plus2 = plus == std::string_view::npos ? plus : text.find('+', plus + 1);
+  if (by == std::string_view::npos || plus2 == std::string_view::npos || by > plus) {
+    return std::nullopt;
+  }
+  const auto w = WholeNumber(text.substr(0, by));
+  const auto h = WholeNumber(text.substr(by + 1, plus - by - 1));
+  const auto x = WholeNumber(text.substr(plus + 1, plus2 - plus - 1));
+  const auto y = WholeNumber(text.substr(plus2 + 1));
+  constexpr uint64_t kWidth = karvellon::kScreenWidth, kHeight = karvellon::kScreenHeight;
+  if (!w || !h || !x || !y || *w == 0 || *h == 0 || *w > kWidth || *x > kWidth - *w ||
+      *h > kHeight || *y > kHeight - *h) {
+    return std::nullopt;
+  }
+  return Area{static_cast<int>(*w), static_cast<int>(*h), static_cast<int>(*x),
+              static_cast<int>(*y)};
+}
+
 std::string Character(std::optional<size_t> character) {
   return character ? ", character " + std::to_string(*character + 1) : "";
 }
@@ -120,6 +145,9 @@ int main(int argc, char** argv) {
                  "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string")
       ->allow_extra_args(false);  // one NAME=TEXT each time, the MACROs after it stay MACROs
   app.add_option("--png", pngPath, "write the screen as an indexed PNG");
+  std::string cropText;
+  CLI::Option* cropOption =
+      app.add_option("--crop", cropText, "WxH+X+Y: write only this part of the screen to the PNG");
   CLI::Option* textOption =
       app.add_option("--text", request.text, "after the MACROs, draw TEXT in the stroke font");
   app.add_option("--position", request.position,
@@ -146,6 +174,16 @@ int main(int argc, char** argv) {
                                 Quoted(maxWork));
     }
     request.workLimit = *limit;
+  }
+  Area area;
+  if (cropOption->count() > 0) {
+    if (pngPath.empty()) return BadOption(app, "--crop needs --png");
+    const std::optional<Area> parsed = ParseArea(cropText);
+    if (!parsed) {
+      return BadOption(app, "--crop wants WxH+X+Y within the 640 x 480 screen, not " +
+                                Quoted(cropText));
+    }
+    area = *parsed;
   }
   if (app.count("--png") > 0) {
     if (pngPath.empty()) return BadOption(app, "--png wants a file name");
@@ -184,8 +222,13 @@ int main(int argc, char** argv) {
     status = kStatusOutputFailed;
   }
   if (!pngPath.empty()) {
-    const std::string error =
-        WriteIndexedPng(pngPath, result.pixels, kScreenWidth, kScreenHeight);
+    std::vector<uint8_t> picture;
+    picture.reserve(static_cast<size_t>(area.width) * area.height);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+      const auto row = result.pixels.begin() + static_cast<ptrdiff_t>(y) * kScreenWidth + area.x;
+      picture.insert(picture.end(), row, row + area.width);
+    }
+    const std::string error = WriteIndexedPng(pngPath, picture, area.width, area.height);
     if (!error.empty()) {
       Complain(app, error);
       status = kStatusOutputFailed;

@@ -37,6 +37,8 @@ add_custom_target(karvellon-icons ALL DEPENDS ${KARVELLON_ICONS})
 
 install(FILES packaging/karvellon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES README.md tools/font/LICENSE-terminus.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "man" EXCLUDE)
 
 # make package: a Debian package, its dependencies worked out from the binaries.
 set(KARVELLON_MAINTAINER "KARVELLON developers <karvellon@example.org>"

@@ -23,7 +23,8 @@ for p in "${programs[@]}"; do
   [[ $version =~ ^$p\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$p --version printed '$version'"
 done
 
-for doc in README.md LICENSE-terminus.txt; do
+for doc in README.md LICENSE-terminus.txt docs/macro-language.md docs/stroke-font.md \
+  docs/draw-tool.md docs/trace.md; do
   [[ -s $top/share/doc/karvellon/$doc ]] || fail "share/doc/karvellon/$doc is not installed"
 done
 

@@ -184,6 +184,13 @@ void FillRun(uint8_t* p, size_t n, uint8_t paint) {
     return;
   }
 #endif
+  if (n >= 8 && n < 16) {
+    // Two stores that may overlap.
+    const uint64_t paints = 0x0101010101010101u * paint;
+    std::memcpy(p, &paints, sizeof paints);
+    std::memcpy(p + n - 8, &paints, sizeof paints);
+    return;
+  }
   std::memset(p, paint, n);
 }
 
@@ -399,12 +406,12 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
   const Nanos boxCost = rowCost * (bottom - top + 1);
   if (!clock_.SyncWithin(boxCost)) {
     // No sync point within the box: no one can see it half drawn.
-    for (int y = top; y <= bottom; ++y, row += kScreenWidth) std::memset(row, colour_, width);
+    for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(row, width, colour_);
     clock_.Charge(boxCost);
     return;
   }
   for (int y = top; y <= bottom; ++y, row += kScreenWidth) {
-    std::memset(row, colour_, width);
+    FillRun(row, width, colour_);
     // Charged row by row so that a viewer sees a large box appear.
     clock_.Charge(rowCost);
   }

@@ -40,6 +40,8 @@ if [[ -x $bin/karvellon ]]; then
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+changes=$(zcat "$work/root/usr/share/doc/karvellon/changelog.gz" 2>/dev/null | head -n1)
+[[ $changes == "karvellon ($version) "* ]] || fail "the changelog's last entry is '$changes', not $version"
 got=$("$work/root/usr/bin/karvellon-capture" --version 2>&1) || fail "packaged karvellon-capture: $got"
 [[ $got == "karvellon-capture $version" ]] || fail "packaged karvellon-capture --version: $got"
 

@@ -51,13 +51,13 @@ unsigned Outcode(int x, int y) {
 
 // For each 8 bits of a cell row, 8 bytes in memory order: all ones where the bit is set, bit 7
 // first. Byte-wise masks work whatever the machine's byte order.
-constexpr std::array<uint64_t, 256> kCellRowMasks = [] {
+const std::array<uint64_t, 256> kCellRowMasks = [] {
   std::array<uint64_t, 256> masks{};
   for (size_t bits = 0; bits < masks.size(); ++bits) {
     std::array<uint8_t, 8> bytes{};
     for (size_t i = 0; i < bytes.size(); ++i)
       bytes[i] = (bits & (0x80u >> i)) != 0 ? uint8_t{0xFF} : uint8_t{0};
-    masks[bits] = std::bit_cast<uint64_t>(bytes);
+    std::memcpy(&masks[bits], bytes.data(), bytes.size());
   }
   return masks;
 }();
@@ -558,7 +558,7 @@ void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction)
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   uint8_t* row = Row(y);
   if (row[x] == border) return;
-  if (!paintQueue_) paintQueue_ = std::make_unique_for_overwrite<PaintEntry[]>(paintQueueCapacity_);
+  if (!paintQueue_) paintQueue_ = std::make_unique<PaintEntry[]>(paintQueueCapacity_);
   paintHead_ = 0;
   paintCount_ = 0;
 

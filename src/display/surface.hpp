@@ -103,6 +103,11 @@ class DrawingSurface {
 
  private:
   struct PaintEntry {
+    // Left as it is: the queue's slots are written before they are read, and clearing a
+    // whole queue on each new surface would cost more than most paints.
+    PaintEntry() {}  // not "= default", which would have the queue zeroed
+    PaintEntry(int16_t atY, int16_t from, int16_t span, int8_t towards)
+        : y(atY), first(from), length(span), direction(towards) {}
     int16_t y;
     int16_t first;
     int16_t length;

@@ -550,7 +550,7 @@ void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction)
   if (paintCount_ == paintQueueCapacity_) RaiseFault(kOutOfMemory);
   size_t slot = paintHead_ + paintCount_;
   if (slot >= paintQueueCapacity_) slot -= paintQueueCapacity_;
-  paintQueue_[slot] = PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first),
+  paintQueue_[slot].entry = PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first),
                                  static_cast<int16_t>(length), static_cast<int8_t>(direction)};
   ++paintCount_;
 }
@@ -558,7 +558,7 @@ void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction)
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   uint8_t* row = Row(y);
   if (row[x] == border) return;
-  if (!paintQueue_) paintQueue_ = std::make_unique<PaintEntry[]>(paintQueueCapacity_);
+  if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
   paintHead_ = 0;
   paintCount_ = 0;
 
@@ -585,14 +585,14 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
       entry.y = static_cast<int16_t>(y);
       if (paintCount_ == 0) continue;
       if (paintCount_ == 1 && paintQueueCapacity_ > 1) {
-        std::swap(entry, paintQueue_[paintHead_]);
+        std::swap(entry, paintQueue_[paintHead_].entry);
         continue;
       }
       PushPaintEntry(entry.y, entry.first, entry.length, entry.direction);
       break;
     }
     if (paintCount_ == 0) return;
-    entry = paintQueue_[paintHead_];
+    entry = paintQueue_[paintHead_].entry;
     if (++paintHead_ == paintQueueCapacity_) paintHead_ = 0;
     --paintCount_;
   }

@@ -103,15 +103,17 @@ class DrawingSurface {
 
  private:
   struct PaintEntry {
-    // Left as it is: the queue's slots are written before they are read, and clearing a
-    // whole queue on each new surface would cost more than most paints.
-    PaintEntry() {}  // not "= default", which would have the queue zeroed
-    PaintEntry(int16_t atY, int16_t from, int16_t span, int8_t towards)
-        : y(atY), first(from), length(span), direction(towards) {}
     int16_t y;
     int16_t first;
     int16_t length;
     int8_t direction;  // +1 down, -1 up
+  };
+  // A queue slot, left as it is when made: slots are written before they are read, and clearing
+  // a whole queue on each new surface would cost more than most paints. (An entry of its own
+  // stays a plain aggregate, which the compiler moves about in one piece.)
+  struct PaintSlot {
+    PaintSlot() {}  // not "= default", which would have the queue zeroed
+    PaintEntry entry;
   };
   struct PaintedRun {
     int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
@@ -144,7 +146,7 @@ class DrawingSurface {
   MacroState macro_;
   // The paint queue: a ring of fixed capacity, allocated (not cleared) at the first paint.
   size_t paintQueueCapacity_;
-  std::unique_ptr<PaintEntry[]> paintQueue_;
+  std::unique_ptr<PaintSlot[]> paintQueue_;
   size_t paintHead_ = 0;
   size_t paintCount_ = 0;
 };

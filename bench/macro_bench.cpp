@@ -59,14 +59,22 @@ struct Bench {
 void BM_RunMacroMarker(benchmark::State& state) {
   Bench bench;
   bench.macro.RunMacro(kNormalScale);
-  const Point corner1{280, 200};
-  const Point corner2{360, 260};
+  // Markers on a grid of free places, so that each run paints afresh; the screen is cleared,
+  // untimed, only when the grid is full, which keeps the timer's own pauses out of the figure.
+  constexpr int kColumns = 15;
+  constexpr int kRows = 18;
+  int place = kColumns * kRows;
   for (auto _ : state) {
-    // Covered as a tour step covers it, so that every run paints afresh.
-    state.PauseTiming();
-    bench.surface.FillBox(corner1, corner2, 0);
-    bench.surface.SetPen(Pen{300, 240});
-    state.ResumeTiming();
+    if (place == kColumns * kRows) {
+      state.PauseTiming();
+      bench.surface.ClearScreen();
+      bench.macro.RunMacro(kNormalScale);
+      place = 0;
+      state.ResumeTiming();
+    }
+    bench.surface.SetPen(Pen{static_cast<int16_t>(10 + 40 * (place % kColumns)),
+                             static_cast<int16_t>(30 + 25 * (place / kColumns))});
+    ++place;
     bench.macro.RunMacro(kMarkerIcon);
   }
   state.SetItemsProcessed(state.iterations() * CountCommands(kMarkerIcon));

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <string>
 
 #include "display/machine.hpp"
 #include "title/stages.hpp"
@@ -39,9 +40,12 @@ class QuietHost final : public karvellon::Host {
     if (step == stopAtStep) keys_->HandleKeyPress({' ', 0x39});
   }
   void OnClosingPauseEnd(Nanos t) override { times.closingEnd = t; }
+  void KeyWanted(Nanos) override { keys_->HandleKeyPress({' ', 0x39}); }
+  void OnFailure(Nanos, std::string_view message) override { failure = message; }
 
   int stopAtStep = 24;
   Timings times;
+  std::string failure;
 
  private:
   karvellon::KeyboardHandler* keys_ = nullptr;
@@ -91,5 +95,23 @@ void BM_WholeShow(benchmark::State& bench) {
   bench.counters["closing_s"] = seconds(timings.closingEnd - timings.closingStart);
 }
 BENCHMARK(BM_WholeShow)->Unit(benchmark::kMillisecond);
+
+// The show left running with no key: 2,147,484 tour steps until the counter overflows and the
+// failure stop ends it. Compare with as many screen fills (bench/ratios.py does).
+void BM_RunToOverflowStop(benchmark::State& bench) {
+  for (auto _ : bench) {
+    QuietHost host;
+    host.stopAtStep = 0;
+    karvellon::Machine machine(host);
+    karvellon::SharedState state;
+    try {
+      karvellon::RunTitleSequence(machine, state);
+    } catch (const karvellon::ProgramExit& exit) {
+      benchmark::DoNotOptimize(exit.status);
+    }
+    if (host.failure != "Overflow") bench.SkipWithError("the run did not end in the overflow stop");
+  }
+}
+BENCHMARK(BM_RunToOverflowStop)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

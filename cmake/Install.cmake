@@ -2,13 +2,14 @@
 # manual pages, the desktop entry, the marker icons and the documents.
 include(GNUInstallDirs)
 
-install(TARGETS karvellon-capture karvellon-draw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(KARVELLON_PROGRAMS karvellon-capture karvellon-draw)
 if(TARGET karvellon)
-  install(TARGETS karvellon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND KARVELLON_PROGRAMS karvellon)
 endif()
+install(TARGETS ${KARVELLON_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, compressed as Debian keeps them (-n: no name or time stamp in the file).
-foreach(page karvellon karvellon-capture karvellon-draw)
+foreach(page ${KARVELLON_PROGRAMS})
   set(source ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
   set(packed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
   add_custom_command(OUTPUT ${packed}
@@ -17,7 +18,13 @@ foreach(page karvellon karvellon-capture karvellon-draw)
     DEPENDS ${source})
   list(APPEND KARVELLON_MAN_PAGES ${packed})
 endforeach()
-add_custom_target(karvellon-man-pages ALL DEPENDS ${KARVELLON_MAN_PAGES})
+# Debian's packages carry their history as changelog.gz (changelog.Debian.gz is for packages
+# made from another project's release, which this is not).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+add_custom_target(karvellon-man-pages ALL
+  DEPENDS ${KARVELLON_MAN_PAGES} ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${KARVELLON_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The marker, drawn by the macro language at each icon size.
@@ -30,13 +37,19 @@ foreach(size 32 48 64 128 256)
     COMMAND karvellon-icon ${size} ${folder}/karvellon.png
     DEPENDS karvellon-icon VERBATIM)
   list(APPEND KARVELLON_ICONS ${folder}/karvellon.png)
-  install(FILES ${folder}/karvellon.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  if(TARGET karvellon)
+    install(FILES ${folder}/karvellon.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endif()
 endforeach()
 add_custom_target(karvellon-icons ALL DEPENDS ${KARVELLON_ICONS})
 
-install(FILES packaging/karvellon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES README.md tools/font/LICENSE-terminus.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The menu entry (and its icons) start the window program, so they come with it.
+if(TARGET karvellon)
+  install(FILES packaging/karvellon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
+install(FILES README.md tools/font/LICENSE-terminus.txt ${CMAKE_BINARY_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "man" EXCLUDE)
 
@@ -55,7 +68,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "window with sound; karvellon-capture records it headless as pictures, an\n"
   "animated GIF, a WAV file and a trace; karvellon-draw runs strings of its\n"
   "graphics macro language.")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": Debian keeps those in /usr/games, and these programs go in bin.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KARVELLON_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,6 +2,8 @@
 // called whenever the clock crosses the next sync point it asked for.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "platform/host.hpp"
@@ -21,10 +23,25 @@ class VirtualClock {
     if (now_ >= nextSync_) Sync();
   }
 
+  // Whether charging `cost` now would reach the next sync point. While it would not, pieces of
+  // work may be charged together: nothing can see the time between them.
+  bool SyncWithin(Nanos cost) const { return now_ + cost >= nextSync_; }
+
   // The StepPoll fast path: one add and one compare. True when the slow path must run.
   bool AdvancePoll(Nanos cost) {
     now_ += cost;
     return now_ >= nextPoll_;
+  }
+
+  // Of `count` polls of `cost` each in a row, how many take the fast path from now on; the
+  // clock moves over them at once. When fewer than `count`, the poll after them is due.
+  int64_t SkipQuietPolls(Nanos cost, int64_t count) {
+    if (count <= 0 || cost <= 0 || nextPoll_ == std::numeric_limits<Nanos>::min()) return 0;
+    const Nanos room = nextPoll_ - now_;  // now_ never goes below 0, so this cannot overflow
+    if (room <= cost) return 0;
+    const int64_t quiet = std::min<int64_t>((room - 1) / cost, count);
+    now_ += quiet * cost;
+    return quiet;
   }
 
   // Syncs now if a sync point has been crossed (the StepPoll slow path calls it).

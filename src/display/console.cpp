@@ -51,10 +51,7 @@ void TextConsole::PutCharacter(uint8_t code) {
   if (surface_.InGraphicsMode()) {
     const int x = kCellWidth * (column_ - 1);
     const int y = kCellHeight * (row_ - 1);
-    const std::array<uint8_t, 16>& glyph = kFont8x16[code];
-    for (int line = 0; line < kCellHeight; ++line)
-      surface_.WriteCellRow(x, y + line, glyph[static_cast<size_t>(line)], foreground_,
-                            kBackground);
+    surface_.WriteCell(x, y, kFont8x16[code], foreground_, kBackground);
   } else {
     textMode_->put(static_cast<char>(code));
   }

@@ -43,6 +43,20 @@ class Machine {
     if (clock_.AdvancePoll(kCosts.stepPoll)) StepPollSlow();
   }
 
+  // `count` StepPolls in a row with nothing between them, at the cost of a few: the polls that
+  // only count are passed in one step, and each poll that can act (a sync due, a pending break)
+  // runs as StepPoll runs it, at the same virtual time. `passed` counts the polls done before
+  // the call returned or one of them stopped the program.
+  void StepPolls(int64_t count, int64_t& passed) {
+    passed = 0;
+    while (passed < count) {
+      passed += clock_.SkipQuietPolls(kCosts.stepPoll, count - passed);
+      if (passed == count) return;
+      StepPoll();
+      ++passed;
+    }
+  }
+
   // Device services of the title sequence.
   void EnterGraphicsMode();
   void ClearScreen();

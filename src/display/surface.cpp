@@ -1,10 +1,15 @@
 #include "display/surface.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/costs.hpp"
 #include "display/fault.hpp"
@@ -42,6 +47,151 @@ unsigned Outcode(int x, int y) {
   if (y < kClipTop) code |= kBeyondTop;
   if (y > kClipBottom) code |= kBeyondBottom;
   return code;
+}
+
+// For each 8 bits of a cell row, 8 bytes in memory order: all ones where the bit is set, bit 7
+// first. Byte-wise masks work whatever the machine's byte order.
+const std::array<uint64_t, 256> kCellRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (size_t bits = 0; bits < masks.size(); ++bits) {
+    std::array<uint8_t, 8> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = (bits & (0x80u >> i)) != 0 ? uint8_t{0xFF} : uint8_t{0};
+    std::memcpy(&masks[bits], bytes.data(), bytes.size());
+  }
+  return masks;
+}();
+
+// The open pixels from p on (up to the first border pixel, at most `room`), and whether any of
+// them is not yet the paint colour: one pass, 16 pixels a step where the machine has them.
+struct OpenRun {
+  size_t length;
+  bool changed;
+};
+
+OpenRun ScanOpenRun(const uint8_t* p, size_t room, uint8_t paint, uint8_t border) {
+  size_t i = 0;
+  bool changed = false;
+#if defined(__SSE2__)
+  const __m128i borders = _mm_set1_epi8(static_cast<char>(border));
+  const __m128i paints = _mm_set1_epi8(static_cast<char>(paint));
+  __m128i others = _mm_setzero_si128();  // bytes that differ from the paint colour, or-ed up
+  auto load = [p](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  auto hitsIn = [&](__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, borders)));
+  };
+  // Four steps at a time while no border is near, then one at a time.
+  for (; i + 64 <= room; i += 64) {
+    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    const __m128i anyBorder = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(a, borders), _mm_cmpeq_epi8(b, borders)),
+        _mm_or_si128(_mm_cmpeq_epi8(c, borders), _mm_cmpeq_epi8(d, borders)));
+    if (_mm_movemask_epi8(anyBorder) != 0) break;
+    others = _mm_or_si128(others, _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, paints),
+                                                            _mm_xor_si128(b, paints)),
+                                               _mm_or_si128(_mm_xor_si128(c, paints),
+                                                            _mm_xor_si128(d, paints))));
+  }
+  for (; i + 16 <= room; i += 16) {
+    const __m128i v = load(i);
+    const unsigned hits = hitsIn(v);
+    if (hits != 0) {
+      const int open = std::countr_zero(hits);
+      const unsigned before = (1u << open) - 1;
+      const unsigned differs =
+          ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, paints))) & before;
+      others = _mm_or_si128(others, _mm_set1_epi8(differs != 0 ? 1 : 0));
+      changed = _mm_movemask_epi8(_mm_cmpeq_epi8(others, _mm_setzero_si128())) != 0xFFFF;
+      return {i + static_cast<size_t>(open), changed};
+    }
+    others = _mm_or_si128(others, _mm_xor_si128(v, paints));
+  }
+  changed = _mm_movemask_epi8(_mm_cmpeq_epi8(others, _mm_setzero_si128())) != 0xFFFF;
+#endif
+  for (; i < room && p[i] != border; ++i) changed = changed || p[i] != paint;
+  return {i, changed};
+}
+
+// How many pixels from p on (at most n) are border pixels.
+size_t SkipBorder(const uint8_t* p, size_t n, uint8_t border) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i borders = _mm_set1_epi8(static_cast<char>(border));
+  for (; i + 16 <= n; i += 16) {
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), borders)));
+    if (same != 0xFFFFu) return i + static_cast<size_t>(std::countr_one(same));
+  }
+#endif
+  while (i < n && p[i] == border) ++i;
+  return i;
+}
+
+// Whether the n pixels from p on hold a border pixel, and whether any is not the paint colour.
+struct SpanScan {
+  bool border;
+  bool changed;
+};
+
+SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i borders = _mm_set1_epi8(static_cast<char>(border));
+    const __m128i paints = _mm_set1_epi8(static_cast<char>(paint));
+    __m128i hits = _mm_setzero_si128();
+    __m128i others = _mm_setzero_si128();
+    auto load = [p](size_t at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    };
+    auto take = [&](__m128i v) {
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, borders));
+      others = _mm_or_si128(others, _mm_xor_si128(v, paints));
+    };
+    for (; i + 64 <= n; i += 64) {
+      const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+      hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, borders),
+                                                           _mm_cmpeq_epi8(b, borders)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(c, borders),
+                                                           _mm_cmpeq_epi8(d, borders))));
+      others = _mm_or_si128(others, _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, paints),
+                                                              _mm_xor_si128(b, paints)),
+                                                 _mm_or_si128(_mm_xor_si128(c, paints),
+                                                              _mm_xor_si128(d, paints))));
+    }
+    for (; i + 16 <= n; i += 16) take(load(i));
+    if (i < n) take(load(n - 16));  // the last 16, overlapping what was seen
+    const __m128i zero = _mm_setzero_si128();
+    return {_mm_movemask_epi8(hits) != 0, _mm_movemask_epi8(_mm_cmpeq_epi8(others, zero)) != 0xFFFF};
+  }
+#endif
+  SpanScan scan{false, false};
+  for (; i < n; ++i) {
+    scan.border = scan.border || p[i] == border;
+    scan.changed = scan.changed || p[i] != paint;
+  }
+  return scan;
+}
+
+// A run of the paint colour; short runs are common, so no call for them.
+void FillRun(uint8_t* p, size_t n, uint8_t paint) {
+#if defined(__SSE2__)
+  if (n >= 16 && n <= 256) {
+    const __m128i paints = _mm_set1_epi8(static_cast<char>(paint));
+    for (size_t i = 0; i + 16 < n; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), paints);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), paints);
+    return;
+  }
+#endif
+  if (n >= 8 && n < 16) {
+    // Two stores that may overlap.
+    const uint64_t paints = 0x0101010101010101u * paint;
+    std::memcpy(p, &paints, sizeof paints);
+    std::memcpy(p + n - 8, &paints, sizeof paints);
+    return;
+  }
+  std::memset(p, paint, n);
 }
 
 // num / den rounded to the nearest integer, halves away from zero; den is never 0.
@@ -252,10 +402,18 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
     }
     return;
   }
+  const Nanos rowCost = static_cast<Nanos>(width) * kCosts.pixel;
+  const Nanos boxCost = rowCost * (bottom - top + 1);
+  if (!clock_.SyncWithin(boxCost)) {
+    // No sync point within the box: no one can see it half drawn.
+    for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(row, width, colour_);
+    clock_.Charge(boxCost);
+    return;
+  }
   for (int y = top; y <= bottom; ++y, row += kScreenWidth) {
-    std::memset(row, colour_, width);
+    FillRun(row, width, colour_);
     // Charged row by row so that a viewer sees a large box appear.
-    clock_.Charge(static_cast<Nanos>(width) * kCosts.pixel);
+    clock_.Charge(rowCost);
   }
 }
 
@@ -324,26 +482,53 @@ void DrawingSurface::WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground
                                   uint8_t background) {
   if (y < kClipTop || y > kClipBottom) return;
   uint8_t* row = Row(y);
-  for (int i = 0; i < 8; ++i) {
-    const int px = x + i;
-    if (px < kClipLeft || px > kClipRight) continue;
-    row[px] = (bits & (0x80 >> i)) != 0 ? foreground : background;
+  if (x >= kClipLeft && x + 8 <= kClipRight + 1) {
+    // All 8 pixels in one store: the row's bits chose foreground or background byte by byte.
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    const uint64_t mask = kCellRowMasks[bits];
+    const uint64_t ink = (mask & (kEveryByte * foreground)) | (~mask & (kEveryByte * background));
+    std::memcpy(row + x, &ink, sizeof ink);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      const int px = x + i;
+      if (px < kClipLeft || px > kClipRight) continue;
+      row[px] = (bits & (0x80 >> i)) != 0 ? foreground : background;
+    }
   }
   clock_.Charge(8 * kCosts.pixel);
+}
+
+void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows,
+                               uint8_t foreground, uint8_t background) {
+  const Nanos cellCost = static_cast<Nanos>(rows.size()) * 8 * kCosts.pixel;
+  const bool inside = x >= kClipLeft && x + 8 <= kClipRight + 1 && y >= kClipTop &&
+                      y + static_cast<int>(rows.size()) <= kClipBottom + 1;
+  if (inside && !clock_.SyncWithin(cellCost)) {
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    const uint64_t ink = kEveryByte * foreground;
+    const uint64_t paper = kEveryByte * background;
+    uint8_t* at = Row(y) + x;
+    for (const uint8_t bits : rows) {
+      const uint64_t mask = kCellRowMasks[bits];
+      const uint64_t row = (mask & ink) | (~mask & paper);
+      std::memcpy(at, &row, sizeof row);
+      at += kScreenWidth;
+    }
+    clock_.Charge(cellCost);
+    return;
+  }
+  for (size_t line = 0; line < rows.size(); ++line)
+    WriteCellRow(x, y + static_cast<int>(line), rows[line], foreground, background);
 }
 
 // Paints from x rightwards through open pixels; x itself must be open.
 DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8_t paint,
                                                       uint8_t border) {
   uint8_t* start = row + x;
-  const auto* hit = static_cast<const uint8_t*>(
-      std::memchr(start, border, static_cast<size_t>(kScreenWidth - x)));
-  const int end = hit != nullptr ? static_cast<int>(hit - row) - 1 : kClipRight;
-  const auto length = static_cast<size_t>(end - x + 1);
-  const bool changed = std::memcmp(start, paintRow_.data(), length) != 0;
-  std::memset(start, paint, length);
-  clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
-  return {end, changed};
+  const OpenRun run = ScanOpenRun(start, static_cast<size_t>(kScreenWidth - x), paint, border);
+  FillRun(start, run.length, paint);
+  clock_.Charge(static_cast<Nanos>(run.length) * kCosts.pixel);
+  return {x + static_cast<int>(run.length) - 1, run.changed};
 }
 
 // Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
@@ -365,7 +550,7 @@ void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction)
   if (paintCount_ == paintQueueCapacity_) RaiseFault(kOutOfMemory);
   size_t slot = paintHead_ + paintCount_;
   if (slot >= paintQueueCapacity_) slot -= paintQueueCapacity_;
-  paintQueue_[slot] = PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first),
+  paintQueue_[slot].entry = PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first),
                                  static_cast<int16_t>(length), static_cast<int8_t>(direction)};
   ++paintCount_;
 }
@@ -373,24 +558,57 @@ void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction)
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   uint8_t* row = Row(y);
   if (row[x] == border) return;
-  if (paintQueue_.empty()) paintQueue_.resize(paintQueueCapacity_);
+  if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
   paintHead_ = 0;
   paintCount_ = 0;
-  paintRow_.fill(paint);
 
   const int right = PaintRight(row, x, paint, border).end;
   const int left = PaintLeft(row, x - 1, paint, border).end;
   const int length = right - left + 1;
   PushPaintEntry(y, left, length, +1);
-  ProcessPaintEntry(PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(left),
-                               static_cast<int16_t>(length), -1},
-                    paint, border);
-  while (paintCount_ != 0) {
-    const PaintEntry entry = paintQueue_[paintHead_];
+  PaintEntry entry{static_cast<int16_t>(y), static_cast<int16_t>(left),
+                   static_cast<int16_t>(length), -1};
+  for (;;) {
+    // A span walks on while each next row is open just where it is, from border to border: the
+    // one entry such a row would queue is the same span a row on. Queued behind what waits, it
+    // comes next when nothing or one entry waits, so then it is taken at once without the
+    // queue; the rows are painted in the order the queue gives them.
+    for (;;) {
+      const int y = entry.y + entry.direction;
+      if (y < kClipTop || y > kClipBottom) break;
+      const Walk walk = WalkRow(Row(y), entry.first, entry.length, paint, border);
+      if (walk == Walk::kStops) break;
+      if (walk == Walk::kOther) {
+        ProcessPaintEntry(entry, paint, border);
+        break;
+      }
+      entry.y = static_cast<int16_t>(y);
+      if (paintCount_ == 0) continue;
+      if (paintCount_ == 1 && paintQueueCapacity_ > 1) {
+        std::swap(entry, paintQueue_[paintHead_].entry);
+        continue;
+      }
+      PushPaintEntry(entry.y, entry.first, entry.length, entry.direction);
+      break;
+    }
+    if (paintCount_ == 0) return;
+    entry = paintQueue_[paintHead_].entry;
     if (++paintHead_ == paintQueueCapacity_) paintHead_ = 0;
     --paintCount_;
-    ProcessPaintEntry(entry, paint, border);
   }
+}
+
+DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first, int length, uint8_t paint,
+                                             uint8_t border) {
+  const int last = first + length - 1;
+  if (first != kClipLeft && row[first - 1] != border) return Walk::kOther;
+  if (last != kClipRight && row[last + 1] != border) return Walk::kOther;
+  const SpanScan scan = ScanSpan(row + first, static_cast<size_t>(length), paint, border);
+  if (scan.border) return Walk::kOther;
+  // Painted as the general case paints it: the whole span, charged as one run.
+  FillRun(row + first, static_cast<size_t>(length), paint);
+  clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+  return scan.changed ? Walk::kOn : Walk::kStops;
 }
 
 void DrawingSurface::ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border) {
@@ -399,8 +617,7 @@ void DrawingSurface::ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, u
   uint8_t* row = Row(y);
   const int first = entry.first;
   const int last = first + entry.length - 1;
-  int x = first;
-  while (x <= last && row[x] == border) ++x;
+  int x = first + static_cast<int>(SkipBorder(row + first, entry.length, border));
   if (x > last) return;
 
   const PaintedRun rightward = PaintRight(row, x, paint, border);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -92,6 +93,9 @@ class DrawingSurface {
   // For the console: writes one 8-pixel row of a character cell at (x, y), bit 7 leftmost, and
   // charges the clock for the 8 pixels. Pixels off the surface are skipped.
   void WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground, uint8_t background);
+  // The whole 8 x 16 cell at (x, y), its rows top down, each charged as WriteCellRow charges it.
+  void WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
+                 uint8_t background);
 
   // The paint queue's fixed capacity, in entries: far more than any paint of this surface has
   // pending at once (a whole-screen paint keeps one or two).
@@ -104,6 +108,13 @@ class DrawingSurface {
     int16_t length;
     int8_t direction;  // +1 down, -1 up
   };
+  // A queue slot, left as it is when made: slots are written before they are read, and clearing
+  // a whole queue on each new surface would cost more than most paints. (An entry of its own
+  // stays a plain aggregate, which the compiler moves about in one piece.)
+  struct PaintSlot {
+    PaintSlot() {}  // not "= default", which would have the queue zeroed
+    PaintEntry entry;
+  };
   struct PaintedRun {
     int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
     bool changed;
@@ -115,6 +126,11 @@ class DrawingSurface {
   // The clipped line from a to b in the current colour and line style.
   void Line(Point a, Point b);
   void Flood(int x, int y, uint8_t paint, uint8_t border);
+  // The row a span leads to, when it is open just where the span is, from border to border:
+  // painted, and kOn if that changed it (the span walks on) or kStops if not. kOther, with
+  // nothing painted, when the row needs the general case.
+  enum class Walk { kOn, kStops, kOther };
+  Walk WalkRow(uint8_t* row, int first, int length, uint8_t paint, uint8_t border);
   void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);
   PaintedRun PaintRight(uint8_t* row, int x, uint8_t paint, uint8_t border);
   PaintedRun PaintLeft(uint8_t* row, int x, uint8_t paint, uint8_t border);
@@ -128,12 +144,11 @@ class DrawingSurface {
   Pen pen_;
   uint16_t lineStyle_ = 0xFFFF;
   MacroState macro_;
-  // The paint queue: a ring of fixed capacity, allocated at the first paint.
+  // The paint queue: a ring of fixed capacity, allocated (not cleared) at the first paint.
   size_t paintQueueCapacity_;
-  std::vector<PaintEntry> paintQueue_;
+  std::unique_ptr<PaintSlot[]> paintQueue_;
   size_t paintHead_ = 0;
   size_t paintCount_ = 0;
-  std::array<uint8_t, kScreenWidth> paintRow_{};  // one row of the paint colour, to compare with
 };
 
 }  // namespace karvellon

@@ -38,10 +38,10 @@ void ClosingScreen(Machine& machine, SharedState& state) {
   ClosingLine(machine, state, kTrademarkLine, "BM20,300");
 
   // Carries on from where the last tour pause left the counter: it is not reset.
-  do {
-    machine.StepPoll();
-    state.PauseCounter = state.PauseCounter + 1;
-  } while (state.PauseCounter < kClosingPauseEnd);
+  // A loop tested at its end: one pass before the first test.
+  machine.StepPoll();
+  state.PauseCounter = state.PauseCounter + 1;
+  CountedPause(machine, state.PauseCounter, kClosingPauseEnd, false);
   machine.HostDevice().OnClosingPauseEnd(machine.Clock().Now());
 }
 

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdint>
+
 #include "display/machine.hpp"
 #include "display/number_format.hpp"
 #include "lettering/glyphs.hpp"
@@ -11,6 +14,32 @@ void RunStored(Machine& machine, const std::string& variable) {
   std::string call = "X";
   call += machine.Reference(variable);
   machine.RunMacro(call);
+}
+
+void CountedPause(Machine& machine, float& counter, float end, bool inclusive) {
+  auto more = [&] { return inclusive ? counter <= end : counter < end; };
+  // Whole numbers up to 2^24 add exactly in single precision, so the passes sum to one addition.
+  constexpr float kExact = 16777216.0f;
+  const bool whole = counter == std::trunc(counter) && end == std::trunc(end) &&
+                     std::fabs(counter) <= kExact && std::fabs(end) < kExact;
+  if (!whole) {
+    while (more()) {
+      machine.StepPoll();
+      counter = counter + 1;
+    }
+    return;
+  }
+  const auto last = static_cast<int64_t>(inclusive ? end : end - 1);  // the last value let in
+  const auto first = static_cast<int64_t>(counter);
+  const int64_t passes = first <= last ? last - first + 1 : 0;
+  int64_t passed = 0;
+  try {
+    machine.StepPolls(passes, passed);
+  } catch (...) {
+    counter = static_cast<float>(first + passed);
+    throw;
+  }
+  counter = static_cast<float>(first + passes);
 }
 
 void Letter(Machine& machine, SharedState& state, std::string text, std::string position,

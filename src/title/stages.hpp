@@ -26,6 +26,10 @@ void ClosingScreen(Machine& machine, SharedState& state);
 // angle always " 0"), then hands them to the renderer, which empties them.
 void Letter(Machine& machine, SharedState& state, std::string text, std::string position,
             std::string colour, std::string_view scale);
+// A counted pause: StepPoll and `counter` + 1 while the counter is below `end` (at most `end`
+// when `inclusive`), exactly as that loop runs, also when a break stops it half-way; the
+// passes are counted in one step where the counter holds whole numbers.
+void CountedPause(Machine& machine, float& counter, float end, bool inclusive);
 // Runs a stored macro string the way the title sequence runs them: "X" and its reference.
 void RunStored(Machine& machine, const std::string& variable);
 

@@ -82,10 +82,7 @@ void TourStep(Machine& machine, SharedState& state) {
   machine.HostDevice().OnMarker(machine.Clock().Now(), stepNumber);
   machine.StepPoll();
   state.PauseCounter = 1;
-  while (state.PauseCounter <= 1000) {
-    machine.StepPoll();
-    state.PauseCounter = state.PauseCounter + 1;
-  }
+  CountedPause(machine, state.PauseCounter, 1000, true);
 
   machine.StepPoll();
   machine.Surface().FillBox(RealPoint(place.boxX1, place.boxY1),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,82 @@ TEST_F(MachineTest, BreakDuringACountedPause) {
   EXPECT_GE(host_.keyWantedAt[0] - breakAt, 200'000'000);
   EXPECT_LT(host_.keyWantedAt[0] - breakAt, 250'000'000);
   EXPECT_EQ(host_.stages.back(), "end");
+}
+
+// Syncs every `every` ns of virtual time, noting when; types Ctrl+Break inside the sync that
+// comes at or after `breakFrom`.
+class SyncLogHost : public TestHost {
+ public:
+  Nanos Sync(Nanos now) override {
+    syncs.push_back(now);
+    if (!typed && now >= breakFrom) {
+      typed = true;
+      Type(kCtrlBreak);
+    }
+    return now + every;
+  }
+  Nanos every = 0;
+  Nanos breakFrom = std::numeric_limits<Nanos>::max();
+  bool typed = false;
+  std::vector<Nanos> syncs;
+};
+
+struct PollRun {
+  std::vector<Nanos> syncs;
+  std::vector<std::string> stages;
+  Nanos end = 0;  // the clock after the program's exit
+  int64_t passed = 0;
+};
+
+// `count` polls after a start-up charge, one by one or in one StepPolls call.
+PollRun Polls(bool batched, Nanos every, Nanos breakFrom, Nanos startCharge, int64_t count) {
+  SyncLogHost host;
+  host.every = every;
+  host.breakFrom = breakFrom;
+  Machine machine(host);
+  PollRun run;
+  RunToExit(machine, [&] {
+    machine.EnterGraphicsMode();
+    machine.Clock().Charge(startCharge);
+    machine.BeginStage("pause");
+    if (batched) {
+      machine.StepPolls(count, run.passed);
+    } else {
+      for (; run.passed < count; ++run.passed) machine.StepPoll();
+    }
+  });
+  run.end = machine.Clock().Now();
+  run.syncs = host.syncs;
+  run.stages = host.stages;
+  return run;
+}
+
+TEST(StepPolls, SyncAndBreakAtTheSameVirtualTimesAsPollingOneByOne) {
+  struct Case {
+    Nanos every, breakFrom, startCharge;
+    int64_t count;
+  };
+  // Syncs rarer and more often than a poll, landing on a poll and between polls; a break early,
+  // late, on the last poll's sync and never; no polls at all.
+  const Case cases[] = {
+      {40'000'000, std::numeric_limits<Nanos>::max(), 0, 34'000},
+      {40'000'000, 150'000'000, 123, 1'000},
+      {1'000'000, std::numeric_limits<Nanos>::max(), 7, 1'000},
+      {50'000, 30'000'000, 0, 1'000},
+      {200'000, 41'200'000, 0, 200},
+      {10'000'000, 5'000'000'000, 99'999, 34'000},
+      {10'000'000, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "every " << c.every << " break from " << c.breakFrom
+                                      << " count " << c.count);
+    const PollRun single = Polls(false, c.every, c.breakFrom, c.startCharge, c.count);
+    const PollRun batched = Polls(true, c.every, c.breakFrom, c.startCharge, c.count);
+    EXPECT_EQ(batched.syncs, single.syncs);
+    EXPECT_EQ(batched.stages, single.stages);
+    EXPECT_EQ(batched.passed, single.passed);
+    EXPECT_EQ(batched.end, single.end);
+  }
 }
 
 TEST_F(MachineTest, FailureStopText) {

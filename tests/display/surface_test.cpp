@@ -613,6 +613,29 @@ TEST_F(SurfaceTest, CellRowWritesEightPixelsLeftmostBitFirst) {
   EXPECT_EQ(surface.PenPosition(), (Pen{320, 240, 128, 128}));
 }
 
+TEST_F(SurfaceTest, CellRowsOfEveryPatternAndCellsCutByTheEdges) {
+  for (int bits = 0; bits < 256; ++bits) {
+    surface.WriteCellRow(100, 50, static_cast<uint8_t>(bits), 12, 3);
+    for (int i = 0; i < 8; ++i)
+      ASSERT_EQ(surface.At(100 + i, 50), (bits & (0x80 >> i)) != 0 ? 12 : 3) << bits << " " << i;
+  }
+  // Cells half off the surface keep the part on it; each row on the surface is charged whole.
+  std::array<uint8_t, 16> rows{};
+  rows.fill(0b1100'0011);
+  const Nanos before = clock.Now();
+  surface.WriteCell(636, 472, rows, 9, 0);
+  surface.WriteCell(-4, -8, rows, 10, 0);
+  EXPECT_EQ(clock.Now() - before, (8 + 8) * 8 * kCosts.pixel);
+  const std::vector<uint8_t> right = {9, 9, 0, 0};
+  for (int y = 472; y < 480; ++y)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(surface.At(636 + i, y), right[i]) << y << " " << i;
+  const std::vector<uint8_t> left = {0, 0, 10, 10};
+  for (int y = 0; y < 8; ++y)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(surface.At(i, y), left[i]) << y << " " << i;
+  EXPECT_EQ(surface.At(635, 472), 0);
+  EXPECT_EQ(surface.At(4, 8), 0);
+}
+
 class PictureHost : public Host {
  public:
   void Attach(std::span<const uint8_t> pixels, KeyboardHandler&) override { pixels_ = pixels; }
@@ -645,6 +668,172 @@ TEST(DrawingSurfacePacing, AViewerSeesALongPaintFillingUp) {
                                      [](long n) { return n > 0 && n < kScreenPixels; });
   EXPECT_GT(partial, 10);
   EXPECT_EQ(clock.Now(), kScreenPixels * kCosts.pixel);
+}
+
+// FNV-1a over the rows of a box (left, top, right, bottom) of a picture.
+uint64_t BoxDigest(std::span<const uint8_t> pixels, const std::array<int, 4>& box) {
+  uint64_t digest = 14695981039346656037u;
+  for (int y = box[1]; y <= box[3]; ++y) {
+    const uint8_t* row = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
+    for (int x = box[0]; x <= box[2]; ++x) digest = (digest ^ row[x]) * 1099511628211u;
+  }
+  return digest;
+}
+
+// The paint as it was first written, one queue entry per row, kept as the reference for the
+// order in which rows get painted: a viewer (and every recording) sees the picture between runs.
+class ReferencePaint {
+ public:
+  explicit ReferencePaint(std::vector<uint8_t> pixels) : pixels_(std::move(pixels)) {}
+
+  // A digest of the picture after each run, over the box (left, top)-(right, bottom).
+  std::vector<uint64_t> Paint(int x, int y, uint8_t paint, uint8_t border, int left,
+                                          int top, int right, int bottom) {
+    box_ = {left, top, right, bottom};
+    paint_ = paint;
+    border_ = border;
+    if (At(x, y) == border) return {};
+    const int end = Right(y, x).end;
+    const int start = Left(y, x - 1).end;
+    queue_.push_back({y, start, end - start + 1, +1});
+    Entry(Item{y, start, end - start + 1, -1});
+    while (!queue_.empty()) {
+      const Item item = queue_.front();
+      queue_.pop_front();
+      Entry(item);
+    }
+    return std::move(seen_);
+  }
+
+ private:
+  struct Item {
+    int y, first, length, direction;
+  };
+  struct Run {
+    int end;
+    bool changed;
+  };
+  uint8_t& At(int x, int y) { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
+  void Seen(int pixels) {
+    if (pixels != 0) seen_.push_back(BoxDigest(pixels_, box_));
+  }
+  Run Right(int y, int x) {
+    int end = x;
+    bool changed = false;
+    for (; end < kScreenWidth && At(end, y) != border_; ++end) {
+      changed = changed || At(end, y) != paint_;
+      At(end, y) = paint_;
+    }
+    Seen(end - x);
+    return {end - 1, changed};
+  }
+  Run Left(int y, int x) {
+    int left = x;
+    bool changed = false;
+    for (; left >= 0 && At(left, y) != border_; --left) {
+      changed = changed || At(left, y) != paint_;
+      At(left, y) = paint_;
+    }
+    Seen(x - left);
+    return {left + 1, changed};
+  }
+  void Entry(const Item& item) {
+    const int y = item.y + item.direction;
+    if (y < 0 || y >= kScreenHeight) return;
+    const int first = item.first;
+    const int last = first + item.length - 1;
+    int x = first;
+    while (x <= last && At(x, y) == border_) ++x;
+    if (x > last) return;
+    const Run rightward = Right(y, x);
+    Run leftward{x, false};
+    if (x == first) leftward = Left(y, first - 1);
+    if (first - leftward.end >= 2 && leftward.changed)
+      queue_.push_back({y, leftward.end, first - leftward.end, -item.direction});
+    if (rightward.changed || leftward.changed)
+      queue_.push_back({y, leftward.end, rightward.end - leftward.end + 1, item.direction});
+    int lastEnd = rightward.end;
+    x = rightward.end + 2;
+    while (x <= last) {
+      if (At(x, y) == border_) {
+        ++x;
+        continue;
+      }
+      const Run run = Right(y, x);
+      if (run.changed) queue_.push_back({y, x, run.end - x + 1, item.direction});
+      lastEnd = run.end;
+      x = run.end + 2;
+    }
+    if (lastEnd >= last + 2) queue_.push_back({y, last + 2, lastEnd - last - 1, -item.direction});
+  }
+
+  std::vector<uint8_t> pixels_;
+  std::array<int, 4> box_{};
+  uint8_t paint_ = 0;
+  uint8_t border_ = 0;
+  std::deque<Item> queue_;
+  std::vector<uint64_t> seen_;
+};
+
+// Sees the box of the picture at every charge that moves the clock.
+class BoxWatchingHost : public PictureHost {
+ public:
+  Nanos Sync(Nanos now) override {
+    if (watching) seen.push_back(BoxDigest(pixels_, area));
+    return now + 1;
+  }
+  std::array<int, 4> area{};
+  bool watching = false;
+  std::vector<uint64_t> seen;
+};
+
+TEST(FloodPaintOrder, RowsArePaintedInTheOrderOfARowAtATimeQueue) {
+  // Random pictures of border, paint and other colours in boxes of several widths, some at the
+  // screen's edges, seeded at random: the picture after every run is the reference's.
+  uint32_t random = 12345;
+  auto next = [&](uint32_t n) {
+    random = random * 1664525u + 1013904223u;
+    return (random >> 8) % n;
+  };
+  struct Box {
+    int left, top, right, bottom;
+  };
+  const Box boxes[] = {{100, 100, 187, 156}, {0, 0, 60, 30},     {600, 440, 639, 479},
+                       {10, 200, 200, 230},  {300, 10, 317, 120}, {0, 300, 639, 312}};
+  for (const Box& box : boxes) {
+    for (int picture = 0; picture < 5; ++picture) {
+      SCOPED_TRACE(::testing::Message() << "box at " << box.left << "," << box.top << " picture "
+                                        << picture);
+      BoxWatchingHost host;
+      host.area = {box.left, box.top, box.right, box.bottom};
+      VirtualClock clock(&host);
+      DrawingSurface surface(clock);
+      struct NoKeys : KeyboardHandler {
+        void HandleKeyPress(const KeyPress&) override {}
+      } keys;
+      host.Attach(surface.Pixels(), keys);
+      surface.EnterGraphicsMode();
+      // Sparse borders in the early pictures (long walks), dense ones later (many entries).
+      const uint32_t borderOneIn = picture < 3 ? 40 + 20 * picture : 4 + picture;
+      for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x) {
+          const bool edge = x == box.left || x == box.right || y == box.top || y == box.bottom;
+          const int16_t colour = edge || next(borderOneIn) == 0 ? 1 : next(3) == 0 ? 2 : 0;
+          surface.FillBox(Point{static_cast<int16_t>(x), static_cast<int16_t>(y)},
+                          Point{static_cast<int16_t>(x), static_cast<int16_t>(y)}, colour);
+        }
+      const std::vector<uint8_t> before(surface.Pixels().begin(), surface.Pixels().end());
+      const int seedX = box.left + 1 + static_cast<int>(next(box.right - box.left - 1));
+      const int seedY = box.top + 1 + static_cast<int>(next(box.bottom - box.top - 1));
+      ReferencePaint reference(before);
+      const auto expected =
+          reference.Paint(seedX, seedY, 2, 1, box.left, box.top, box.right, box.bottom);
+      host.watching = true;
+      surface.FloodPaint(Point{static_cast<int16_t>(seedX), static_cast<int16_t>(seedY)}, 2, 1);
+      ASSERT_EQ(host.seen.size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(host.seen[i], expected[i]) << "run " << i;
+    }
+  }
 }
 
 }  // namespace

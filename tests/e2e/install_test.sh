@@ -28,24 +28,26 @@ for doc in README.md LICENSE-terminus.txt docs/macro-language.md docs/stroke-fon
   [[ -s $top/share/doc/karvellon/$doc ]] || fail "share/doc/karvellon/$doc is not installed"
 done
 
+# The menu entry and its icons come with the window program.
 entry=$top/share/applications/karvellon.desktop
-if [[ -s $entry ]]; then
+if [[ ! -x $bin/karvellon ]]; then
+  [[ ! -e $entry ]] || fail "a menu entry without the window program"
+elif [[ -s $entry ]]; then
   desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "desktop entry: $(cat "$work/validate")"
   grep -qx 'Exec=karvellon' "$entry" || fail "the desktop entry does not start karvellon"
   grep -qx 'Icon=karvellon' "$entry" || fail "the desktop entry does not name the icon"
+  icons=0
+  for png in "$top"/share/icons/hicolor/*/apps/karvellon.png; do
+    [[ -e $png ]] || continue
+    icons=$((icons + 1))
+    folder=$(basename "$(dirname "$(dirname "$png")")")
+    got=$(identify -format '%wx%h %[channels]' "$png" 2>&1) || { fail "$png: $got"; continue; }
+    [[ $got == "$folder srgba" ]] || fail "icon in $folder is '$got', want '$folder srgba'"
+  done
+  ((icons >= 3)) || fail "only $icons icon sizes installed"
 else
   fail "share/applications/karvellon.desktop is not installed"
 fi
-
-icons=0
-for png in "$top"/share/icons/hicolor/*/apps/karvellon.png; do
-  [[ -e $png ]] || continue
-  icons=$((icons + 1))
-  folder=$(basename "$(dirname "$(dirname "$png")")")
-  got=$(identify -format '%wx%h %[channels]' "$png" 2>&1) || { fail "$png: $got"; continue; }
-  [[ $got == "$folder srgba" ]] || fail "icon in $folder is '$got', want '$folder srgba'"
-done
-((icons >= 3)) || fail "only $icons icon sizes installed"
 
 # The installed recorder, run from its place, makes the whole show as a GIF.
 (cd "$work" && "$top/bin/karvellon-capture" --gif "$work/show.gif") 2>"$work/stderr" ||

@@ -31,15 +31,19 @@ done
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
 for want in usr/bin/karvellon-capture usr/bin/karvellon-draw \
   usr/share/man/man1/karvellon-capture.1.gz usr/share/man/man1/karvellon-draw.1.gz \
-  usr/share/applications/karvellon.desktop usr/share/icons/hicolor/64x64/apps/karvellon.png \
   usr/share/doc/karvellon/README.md usr/share/doc/karvellon/LICENSE-terminus.txt; do
   grep -qx "\./$want" <<<"$files" || fail "the package lacks /$want"
 done
 if [[ -x $bin/karvellon ]]; then
-  grep -qx './usr/bin/karvellon' <<<"$files" || fail "the package lacks /usr/bin/karvellon"
+  for want in usr/bin/karvellon usr/share/man/man1/karvellon.1.gz \
+    usr/share/applications/karvellon.desktop usr/share/icons/hicolor/64x64/apps/karvellon.png; do
+    grep -qx "\./$want" <<<"$files" || fail "the package lacks /$want"
+  done
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+changes=$(zcat "$work/root/usr/share/doc/karvellon/changelog.gz" 2>/dev/null | head -n1)
+[[ $changes == "karvellon ($version) "* ]] || fail "the changelog's last entry is '$changes', not $version"
 got=$("$work/root/usr/bin/karvellon-capture" --version 2>&1) || fail "packaged karvellon-capture: $got"
 [[ $got == "karvellon-capture $version" ]] || fail "packaged karvellon-capture --version: $got"
 

@@ -39,6 +39,22 @@ record long --key step:3000=q --shot step:1000=long-step-1000.png \
   --shot marker:3000=long-marker-3000.png --shot step:3000=long-step-3000.png \
   --shot closing=long-closing.png --shot exit=long-exit.png
 
+# The same show without the animation: recording a GIF must change nothing else.
+plain_shots=()
+for ((i = 0; i < ${#show_shots[@]}; i += 2)); do
+  plain_shots+=(--shot "${show_shots[i + 1]/=show-/=plain-}")
+done
+mkdir plain
+(cd plain && "$bin/karvellon-capture" --wav plain.wav --trace plain.jsonl "${plain_shots[@]}") \
+  || fail "plain: exit $?"
+for made in plain/*; do
+  name=$(basename "$made")
+  cmp -s "$made" "show-${name#plain-}" 2>/dev/null || cmp -s "$made" "show.${name#plain.}" \
+    || fail "$name differs from the show recorded with a GIF"
+done
+[[ $(ls plain | wc -l) -eq $((${#show_shots[@]} / 2 + 2)) ]] || fail "plain run: $(ls plain)"
+rm -rf plain
+
 if [[ "${2:-}" == --update ]]; then
   [[ $failures -eq 0 ]] || exit 1
   sha256sum -- * >"$fixture"

@@ -160,7 +160,10 @@ TEST_P(CaptureVideo, TheShowWithItsPictureAndTonesOnTime) {
   const double hz[] = {66, 131, 196};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(heard[i].hz, hz[i], 2) << "tone " << i;
-    EXPECT_NEAR(heard[i].start - firstFrame, queued[i].seconds, frame) << "tone " << i;
+    // Within a frame, as a viewer needs; in fact the encoders' delays are all taken off, and
+    // the sound is as close to the picture as a millisecond's timestamps allow.
+    EXPECT_NEAR(heard[i].start - firstFrame, queued[i].seconds, std::min(frame, 0.002))
+        << "tone " << i;
     std::printf("tone %zu: %.3f Hz, %+.2f ms from its trace event\n", i, heard[i].hz,
                 1000 * (heard[i].start - firstFrame - queued[i].seconds));
   }

@@ -126,11 +126,12 @@ TEST_P(VideoWriterFile, HoldsThePicturesAndTheTonesAtTheirTimes) {
 
   const std::vector<testing::HeardTone> tones = HearTones(video.sound, video.sampleRate);
   ASSERT_EQ(tones.size(), 2u);
-  // The sound keeps time with the picture, which starts within a frame of the file's start.
+  // The sound keeps time with the picture (to a millisecond's timestamps), which starts within
+  // a frame of the file's start.
   EXPECT_LT(firstFrame, frame);
-  EXPECT_NEAR(tones[0].start - firstFrame, 0.2, frame);
+  EXPECT_NEAR(tones[0].start - firstFrame, 0.2, 0.002);
   EXPECT_NEAR(tones[0].hz, 440, 2);
-  EXPECT_NEAR(tones[1].start - firstFrame, 0.6, frame);
+  EXPECT_NEAR(tones[1].start - firstFrame, 0.6, 0.002);
   EXPECT_NEAR(tones[1].hz, 131, 2);
 
   // WebM is Matroska with its own document type; a player tells them apart by it.

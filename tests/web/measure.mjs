@@ -7,7 +7,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { launch, openPage, serve, waitForEvent, webDir } from './harness.mjs';
+import { launch, openPage, serve, webDir } from './harness.mjs';
 
 const runs = Number(process.argv[2] || 7);
 const kTourSeconds = 20;
@@ -78,10 +78,12 @@ try {
   console.log(`navigation to the first picture (${runs} loads): ${spread(first)}`);
   console.log(`navigation to the first drawing: ${spread(drawn)}`);
 
-  const page = await openPage(browser, server.url + '?trace');
+  // The plain page, without ?trace (whose console lines cost time of their own); the tour
+  // begins 1.65 s into the show.
+  const page = await openPage(browser, server.url);
   const session = await page.context().newCDPSession(page);
   await session.send('Performance.enable');
-  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
+  await page.waitForFunction(() => performance.now() > 2500);
   const metric = async () => {
     const { metrics } = await session.send('Performance.getMetrics');
     return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
@@ -91,8 +93,7 @@ try {
   const after = await metric();
   const seconds = after.Timestamp - before.Timestamp;
   const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
-  const steps = await page.evaluate(() => window.karvellonTrace.filter((e) => e.event === 'step').length);
-  console.log(`touring ${seconds.toFixed(1)} s (${steps} steps so far): main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+  console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
   await page.context().close();
 } finally {
   await browser.close();

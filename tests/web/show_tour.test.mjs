@@ -1,12 +1,12 @@
 // The show in the page draws the very pictures the recorder records.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  capture, finish, launch, openPage, poll, remember, serve, waitForEvent,
+  capture, finish, launch, openPage, poll, remember, serve, trace, waitForEvent,
 } from './harness.mjs';
 
 let server;
@@ -14,9 +14,10 @@ let browser;
 const work = mkdtempSync(path.join(tmpdir(), 'karvellon-web-'));
 const kSteps = 30;
 const shots = [];
+const traceFile = path.join(work, 'trace.jsonl');
 
 before(async () => {
-  const args = ['--key', `step:${kSteps}=Space`];
+  const args = ['--key', `step:${kSteps}=Space`, '--trace', traceFile];
   for (let n = 1; n <= kSteps; ++n) {
     for (const kind of ['marker', 'step']) {
       const file = path.join(work, `${kind}-${n}.png`);
@@ -48,5 +49,16 @@ test('during the tour the canvas shows exactly the recorder\'s pictures', async 
     return tools.seen.size >= want && [...tools.seen];
   }, 3, 'three recorded pictures on the canvas');
   assert.ok(names.every((name) => /^(marker|step):\d+$/.test(name)), names.join());
+  await finish(page);
+});
+
+test('the page\'s trace has the recorder\'s events at the same virtual times', async () => {
+  const recorded = readFileSync(traceFile, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+  const page = await openPage(browser, server.url + '?trace');
+  await waitForEvent(page, (event, n) => event.event === 'step' && event.n >= n, 6);
+  const seen = await trace(page);
+  // Both runs are the same program up to the first key, typed only later in the recording.
+  assert.ok(seen.length > 10);
+  assert.deepEqual(seen, recorded.slice(0, seen.length));
   await finish(page);
 });

@@ -111,7 +111,11 @@ Nanos HeadlessHost::Sync(Nanos now) {
   lastTime_ = now;
   if (now > script_.limit) throw CaptureLimitReached{};
   if (displayOpen_ && gifOpen_ && now >= nextFrame_) RecordFrames(now);
-  Nanos next = displayOpen_ && gifOpen_ ? nextFrame_ : now + kFrameInterval;
+  // Only recordings that look at the picture as time goes by (and a progress report) need to
+  // be called on the way; else the limit is all.
+  Nanos next = script_.limit + 1;
+  if (gifOpen_ || videoOpen_ || progress_)
+    next = displayOpen_ && gifOpen_ ? nextFrame_ : now + kFrameInterval;
   if (videoOpen_) {
     RecordVideo(now);
     next = std::min(next, VideoFrameTime(videoFrames_));
@@ -158,7 +162,7 @@ void HeadlessHost::PlayTone(const Tone& tone) {
   lastTime_ = tone.queuedAt;
   if (!script_.wavPath.empty()) tones_.push_back(tone);
   if (videoOpen_) videoSound_.Add(tone);
-  Trace(TraceTone(tone.queuedAt, tone.hz, tone.ticks));
+  if (trace_.IsOpen()) Trace(TraceTone(tone.queuedAt, tone.hz, tone.ticks));
 }
 
 void HeadlessHost::Silence(Nanos at) {
@@ -169,7 +173,7 @@ void HeadlessHost::Silence(Nanos at) {
 
 void HeadlessHost::OnStage(Nanos t, std::string_view name) {
   lastTime_ = t;
-  Trace(TraceStage(t, name));
+  if (trace_.IsOpen()) Trace(TraceStage(t, name));
   if (name == "start") Reached(t, Moment{Moment::Kind::Start, 0});
   if (name == "tour") Reached(t, Moment{Moment::Kind::Board, 0});
 }
@@ -181,7 +185,7 @@ void HeadlessHost::OnMarker(Nanos t, int step) {
 
 void HeadlessHost::OnStep(Nanos t, int step, int station, int32_t counter) {
   lastTime_ = t;
-  Trace(TraceStep(t, step, station, counter));
+  if (trace_.IsOpen()) Trace(TraceStep(t, step, station, counter));
   Reached(t, Moment{Moment::Kind::Step, step});
 }
 
@@ -191,11 +195,11 @@ void HeadlessHost::OnClosingPauseEnd(Nanos t) {
 }
 
 void HeadlessHost::OnKey(Nanos t, std::string_view text) {
-  Trace(TraceKey(t, text));
+  if (trace_.IsOpen()) Trace(TraceKey(t, text));
 }
 
 void HeadlessHost::OnFailure(Nanos t, std::string_view message) {
-  Trace(TraceFailure(t, message));
+  if (trace_.IsOpen()) Trace(TraceFailure(t, message));
 }
 
 void HeadlessHost::OnExit(Nanos t, int /*status*/) {

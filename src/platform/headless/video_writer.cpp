@@ -127,6 +127,7 @@ struct VideoWriter::State {
   int resampledCapacity = 0;
   int64_t frames = 0;
   int64_t soundSamples = 0;  // at the codec's rate, handed to the encoder
+  int64_t soundDelay = 0;    // added to the sound's timestamps, see OpenAudio
 
   ~State() {
     avcodec_free_context(&video);
@@ -265,6 +266,10 @@ struct VideoWriter::State {
     if (const int code = avcodec_parameters_from_context(audioStream->codecpar, audio); code < 0)
       return Fail("cannot set up the sound stream", code);
     audioStream->time_base = audio->time_base;
+    // WebM states the Opus encoder's delay as the track's codec delay, which players take off
+    // every timestamp. Packets stamped early by that delay as well would start before zero, and
+    // the muxer would move the whole file, picture too, later by it: the picture would lag.
+    if (settings.container == VideoContainer::WebM) soundDelay = audio->initial_padding;
 
     if (const int code = swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt,
                                              kCodecSampleRate, &mono, AV_SAMPLE_FMT_S16,
@@ -316,7 +321,7 @@ struct VideoWriter::State {
         av_samples_set_silence(sound->data, count, frameSize - count, 1, audio->sample_fmt);
         sound->nb_samples = frameSize;
       }
-      sound->pts = soundSamples;
+      sound->pts = soundSamples + soundDelay;
       soundSamples += sound->nb_samples;
       if (std::string error = Encode(audio, audioStream, sound); !error.empty()) return error;
     }

@@ -80,6 +80,23 @@ bool RasterisesInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether OpenGL could only draw on the processor here, known before any window exists so that
+// GL (and the software rasteriser's code generator, some 70 MB) is then never loaded: the user
+// asks for SDL's software renderer or for software GL, or there is no graphics device at all.
+bool SoftwareOnly() {
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  if (driver != nullptr && *driver != '\0') return std::string_view(driver) == "software";
+  const char* softwareGl = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (softwareGl != nullptr && *softwareGl != '\0' && std::string_view(softwareGl) != "0")
+    return true;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return false;
+  }
+  return !std::filesystem::exists("/dev/nvidiactl", error);
+}
+
 // SDL falls back to these when there is no real display; they show nothing to anyone.
 bool ShowsNothing(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
@@ -198,13 +215,21 @@ void SdlHost::OpenDisplay() {
     return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             kScreenWidth * scale, kScreenHeight * scale, withFlags);
   };
+  // SDL's own renderer on the system's framebuffer when OpenGL could only be software anyway.
+  const bool software = SoftwareOnly();
+  if (software && unset("SDL_FRAMEBUFFER_ACCELERATION"))
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Made for OpenGL from the start, SDL's default renderer need not replace the window (a
   // new one appearing under the user's and the tests' eyes).
-  if (unset("SDL_RENDER_DRIVER")) window_ = create(flags | SDL_WINDOW_OPENGL);
+  if (!software && unset("SDL_RENDER_DRIVER")) window_ = create(flags | SDL_WINDOW_OPENGL);
   if (window_ == nullptr) window_ = create(flags);
   if (window_ != nullptr) SetIcon();
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr && RasterisesInSoftware(renderer_) && unset("SDL_RENDER_DRIVER")) {
+  if (window_ != nullptr)
+    renderer_ = SDL_CreateRenderer(window_, -1, software ? SDL_RENDERER_SOFTWARE : 0);
+  // OpenGL that turns out to be software after all (a graphics device the X server does not
+  // use, as under Xvfb on a machine with a card).
+  if (!software && renderer_ != nullptr && RasterisesInSoftware(renderer_) &&
+      unset("SDL_RENDER_DRIVER")) {
     // OpenGL without a graphics card costs a core's worth of threads for each full frame;
     // SDL's own renderer on the system's framebuffer redraws only what changed.
     SDL_DestroyRenderer(renderer_);
@@ -255,7 +280,10 @@ void SdlHost::RestoreDisplay() {
 }
 
 Nanos SdlHost::Sync(Nanos now) {
-  Nanos wait = pacer_.Pace(now, SteadyNow());
+  // Before the mode switch there is nothing to see or hear, so the program's first steps run
+  // unpaced and the window comes up at once; the wall clock is tied on with the window.
+  const bool shown = window_ != nullptr || displayGone_;
+  Nanos wait = shown ? pacer_.Pace(now, SteadyNow()) : 0;
   while (wait > 0 && gEndSignal == 0) {
     const Nanos slice = std::min<Nanos>(wait, 20'000'000);
     std::this_thread::sleep_for(std::chrono::nanoseconds(slice));

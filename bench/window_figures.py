@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The window program's peak memory and time to its first picture, under a private Xvfb (no
+graphics card): medians of several runs for each binary given.
+
+usage: bench/window_figures.py [--runs N] [--env NAME=VALUE]... KARVELLON [KARVELLON...]
+
+The first picture is the first capture of the screen that differs from the empty screen (the
+window with its first, black frame), polled with xwd on a 800 x 600 screen (the window at
+scale 1), so the figure is good to about the poll's own 10 ms; the board's blue frame is timed
+the same way. The peak memory is VmHWM, read four seconds in (the window, its renderer and
+the board are all up by then) on a 1600 x 1200 screen (the window at scale 2).
+Where strace is there, a third figure times the program itself, from its start to the first
+frame buffer it shares with the X server (SDL's software path makes it for its first picture;
+OpenGL shares none, so "-" there).
+Needs Xvfb and xwd (scripts/setup.sh installs both).
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+BLUE = b"\xaa\x00\x00"  # the frame's colour 1, as xwd writes a 32-bit pixel: blue, green, red
+
+
+def start_x(size):
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        display = ":" + numbers.readline().strip()
+    # Ready when a client gets an answer, not when the number is out.
+    for _ in range(200):
+        if subprocess.run(["xwd", "-root", "-silent", "-display", display],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            break
+        time.sleep(0.05)
+    return xvfb, display
+
+
+def capture(display):
+    """The screen's pixels as xwd writes them (32 bits each)."""
+    dump = subprocess.run(["xwd", "-root", "-silent", "-display", display],
+                          stdout=subprocess.PIPE, check=True).stdout
+    header_size = struct.unpack(">I", dump[0:4])[0]
+    colours = struct.unpack(">I", dump[76:80])[0]
+    return dump[header_size + 12 * colours:]
+
+
+def shows_blue(pixels):
+    start = 0
+    dump = pixels
+    at = dump.find(BLUE, start)
+    while at >= 0:
+        if (at - start) % 4 == 0:
+            return True
+        at = dump.find(BLUE, at + 1)
+    return False
+
+
+def run_once(binary, display, env, measure_picture):
+    environment = dict(os.environ, DISPLAY=display, **env)
+    empty = capture(display) if measure_picture else None
+    started = time.monotonic()
+    program = subprocess.Popen([binary, "--mute"], env=environment,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    first_picture = None
+    frame = None
+    try:
+        if measure_picture:
+            while time.monotonic() - started < 20 and frame is None:
+                if program.poll() is not None:
+                    raise RuntimeError(program.stderr.read().decode(errors="replace"))
+                pixels = capture(display)
+                if first_picture is None and pixels != empty:
+                    first_picture = time.monotonic() - started
+                if shows_blue(pixels):
+                    frame = time.monotonic() - started
+        else:
+            time.sleep(4)
+        peak = None
+        with open(f"/proc/{program.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1]) / 1024
+        return (first_picture, frame), peak
+    finally:
+        program.send_signal(signal.SIGTERM)
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+
+
+def first_buffer(binary, display, env):
+    """Seconds from the program's start to its first shared frame buffer, or None."""
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".strace") as log:
+        environment = dict(os.environ, DISPLAY=display, **env)
+        program = subprocess.Popen(
+            ["strace", "--seccomp-bpf", "-f", "-ttt", "-e", "trace=execve,shmget", "-o", log.name,
+             binary, "--mute"], env=environment, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        time.sleep(3)
+        for line in open(f"/proc/{program.pid}/task/{program.pid}/children").read().split():
+            os.kill(int(line), signal.SIGTERM)
+        program.wait(timeout=10)
+        start = shared = None
+        for line in log:
+            fields = line.split()
+            if len(fields) < 3:
+                continue
+            if start is None and fields[2].startswith("execve(") and "= 0" in line:
+                start = float(fields[1])
+            if shared is None and fields[2].startswith("shmget("):
+                shared = float(fields[1])
+        return shared - start if start is not None and shared is not None else None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
+    parser.add_argument("binaries", nargs="+")
+    args = parser.parse_args()
+    env = dict(item.split("=", 1) for item in args.env)
+
+    small, small_display = start_x("800x600")
+    large, large_display = start_x("1600x1200")
+    try:
+        traced = shutil.which("strace") is not None
+        print(f"{'binary':<44}{'first picture ms':>18}{'blue frame ms':>15}{'peak MB':>10}"
+              f"{'own first buffer ms':>21}")
+        for binary in args.binaries:
+            times = [run_once(binary, small_display, env, True)[0] for _ in range(args.runs)]
+            peaks = [run_once(binary, large_display, env, False)[1] for _ in range(args.runs)]
+            first = statistics.median(t[0] for t in times) * 1000
+            blue = statistics.median(t[1] for t in times) * 1000
+            own = "-"
+            if traced:
+                buffers = [first_buffer(binary, small_display, env) for _ in range(args.runs)]
+                if all(b is not None for b in buffers):
+                    own = f"{statistics.median(buffers) * 1000:.0f}"
+            print(f"{binary:<44}{first:>18.0f}{blue:>15.0f}{statistics.median(peaks):>10.1f}"
+                  f"{own:>21}")
+    finally:
+        for server in (small, large):
+            server.terminate()
+            server.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

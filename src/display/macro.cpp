@@ -49,62 +49,85 @@ int64_t AdvanceAxis(double offset, int16_t whole, uint8_t& fraction) {
 class MacroLanguage::Run {
  public:
   Run(MacroLanguage& language, DrawingSurface& surface, std::string_view macro)
-      : language_(language), surface_(surface), state_(surface.Macro()), text_(macro) {}
+      : language_(language),
+        surface_(surface),
+        state_(surface.Macro()),
+        text_(macro),
+        straight_(Straight(state_)) {}
 
+  // The reader works on a local cursor (`at` up to `end`): kept in registers, it is not written
+  // back to memory before every byte it reads. pos_ is brought up to date only where a frame is
+  // pushed or popped.
+  // The command count is kept the same way, and handed back before the watcher looks at it and
+  // when the run ends, by return or by throw.
   void Execute() {
+    const char* at = text_.data() + pos_;
+    const char* end = text_.data() + text_.size();
+    uint64_t commands = language_.commands_;
+    uint64_t watchAt = language_.watchAt_;
+    struct CountBack {
+      MacroLanguage& language;
+      const uint64_t& commands;
+      ~CountBack() { language.commands_ = commands; }
+    } countBack{language_, commands};
     for (;;) {
-      start_ = pos_;
-      if (++language_.commands_ >= language_.watchAt_) language_.Watch();
-      const int c = Next();
+      start_ = static_cast<size_t>(at - text_.data());
+      if (++commands >= watchAt) {
+        language_.commands_ = commands;
+        language_.Watch();
+        watchAt = language_.watchAt_;
+      }
+      const int c = Next(at, end);
       switch (c) {
         case kEnd:
           if (depth_ == 0) return;
           --depth_;
           text_ = callers_[depth_].text;
-          pos_ = callers_[depth_].pos;
+          at = text_.data() + callers_[depth_].pos;
+          end = text_.data() + text_.size();
           break;
         case 'U': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(0, -n);
           break;
         }
         case 'D': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(0, n);
           break;
         }
         case 'L': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(-n, 0);
           break;
         }
         case 'R': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(n, 0);
           break;
         }
         case 'E': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(n, -n);
           break;
         }
         case 'F': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(n, n);
           break;
         }
         case 'G': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(-n, n);
           break;
         }
         case 'H': {
-          const int n = OptionalNumber();
+          const int n = OptionalNumber(at, end);
           MoveBy(-n, -n);
           break;
         }
         case 'M':
-          Move();
+          Move(at, end);
           break;
         case 'B':
           state_.blank = true;
@@ -113,29 +136,32 @@ class MacroLanguage::Run {
           state_.noMove = true;
           break;
         case 'C':
-          surface_.SetCurrentColour(RequiredNumber());
+          surface_.SetCurrentColour(RequiredNumber(at, end));
           break;
         case 'S': {
-          const int n = RequiredNumber();
+          const int n = RequiredNumber(at, end);
           if (n < 1 || n > 255) Illegal();
           state_.scale = static_cast<uint8_t>(n);
           break;
         }
         case 'A': {
-          const int quarters = RequiredNumber() & 0xFF;
+          const int quarters = RequiredNumber(at, end) & 0xFF;
           if (quarters > 3) Illegal();
           Turn(90 * quarters);
           break;
         }
         case 'T':
-          if (Next() != 'A') Illegal();
-          Turn(Number());
+          if (Next(at, end) != 'A') Illegal();
+          Turn(Number(at, end));
           break;
         case 'P':
-          Paint();
+          Paint(at, end);
           break;
         case 'X':
+          pos_ = static_cast<size_t>(at - text_.data());
           Call();
+          at = text_.data() + pos_;
+          end = text_.data() + text_.size();
           break;
         default:
           Illegal();
@@ -165,52 +191,58 @@ class MacroLanguage::Run {
   };
 
   // The next character after blanks, lower case folded to upper; kEnd when the string is used
-  // up. Peek leaves it to be read again.
-  int Peek() {
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
-    if (pos_ == text_.size()) return kEnd;
-    const auto c = static_cast<uint8_t>(text_[pos_]);
+  // up. Peek leaves `at` on it, to be read again.
+  static int Peek(const char*& at, const char* end) {
+    while (at != end && *at == ' ') ++at;
+    if (at == end) return kEnd;
+    const auto c = static_cast<uint8_t>(*at);
     return c >= 96 ? c - 32 : c;
   }
-  int Next() {
-    const int c = Peek();
-    if (c != kEnd) ++pos_;
+  static int Next(const char*& at, const char* end) {
+    const int c = Peek(at, end);
+    if (c != kEnd) ++at;
     return c;
   }
-  void Expect(int wanted) {
-    if (Next() != wanted) Illegal();
+  static void Expect(const char*& at, const char* end, int wanted) {
+    if (Next(at, end) != wanted) Illegal();
   }
 
   // A number that must be there: signs (repeating), then digits; ";" after it is consumed.
-  int Number() {
-    int c = Peek();
+  static int Number(const char*& at, const char* end) { return NumberFrom(Peek(at, end), at, end); }
+  // The same with its first character `c` already peeked at `at`.
+  static int NumberFrom(int c, const char*& at, const char* end) {
     if (c == kEnd) Illegal();
     bool negative = false;
     while (c == '+' || c == '-') {
       negative ^= c == '-';
-      ++pos_;
-      c = Peek();
+      ++at;
+      c = Peek(at, end);
       if (c == kEnd) Illegal();
     }
     int value = 0;
     while (IsDigit(c)) {
       value = value * 10 + (c - '0');
       if (value > kMaxNumber) Illegal();
-      ++pos_;
-      c = Peek();
+      ++at;
+      // Digits need no folding; blanks between them are skipped like anywhere else.
+      if (at != end && IsDigit(static_cast<uint8_t>(*at))) {
+        c = static_cast<uint8_t>(*at);
+      } else {
+        c = Peek(at, end);
+      }
     }
-    if (c == ';') ++pos_;
+    if (c == ';') ++at;
     return negative ? -value : value;
   }
   // The end of the string or a letter: no number given.
-  int OptionalNumber() {
-    const int c = Peek();
-    return c == kEnd || IsLetter(c) ? 1 : Number();
+  static int OptionalNumber(const char*& at, const char* end) {
+    const int c = Peek(at, end);
+    return c == kEnd || IsLetter(c) ? 1 : NumberFrom(c, at, end);
   }
-  int RequiredNumber() {
-    const int c = Peek();
+  static int RequiredNumber(const char*& at, const char* end) {
+    const int c = Peek(at, end);
     if (c == kEnd || IsLetter(c)) Illegal();
-    return Number();
+    return NumberFrom(c, at, end);
   }
 
   // A relative move by (dx, dy) units: scaled, then turned when a turn has been set.
@@ -220,8 +252,7 @@ class MacroLanguage::Run {
       dy = dy * state_.scale / 4;
     }
     const Pen pen = surface_.PenPosition();
-    // A turn of 0 (every text's "TA+ 0") moves exactly like no turn: skip the arithmetic.
-    if (!state_.turned || (state_.cosine == 1.0f && state_.sine == 0.0f)) {
+    if (straight_) {
       Finish(int64_t{pen.x} + dx, int64_t{pen.y} + dy, pen.fractionX, pen.fractionY);
       return;
     }
@@ -249,12 +280,12 @@ class MacroLanguage::Run {
   }
 
   // "M": a sign before x makes the move relative; otherwise (x, y) is the point itself.
-  void Move() {
-    const int first = Peek();
+  void Move(const char*& at, const char* end) {
+    const int first = Peek(at, end);
     const bool relative = first == '+' || first == '-';
-    const int x = Number();
-    Expect(',');
-    const int y = Number();
+    const int x = NumberFrom(first, at, end);
+    Expect(at, end, ',');
+    const int y = Number(at, end);
     if (relative) {
       MoveBy(x, y);
     } else {
@@ -272,21 +303,28 @@ class MacroLanguage::Run {
     state_.minusSine = -s;
     state_.sine = s;
     state_.turned = true;
+    straight_ = Straight(state_);
+  }
+
+  // A turn of 0 (every text's "TA+ 0") moves exactly like no turn: the arithmetic is skipped.
+  static bool Straight(const MacroState& state) {
+    return !state.turned || (state.cosine == 1.0f && state.sine == 0.0f);
   }
 
   // "P": paint and border colour; seeded at the pen pixel, which the fraction bytes never move
   // off the pen's integer position (halves round upward). Pen and prefixes stay as they are.
-  void Paint() {
-    const int paint = Number();
-    Expect(',');
-    const int border = Number();
+  void Paint(const char*& at, const char* end) {
+    const int paint = Number(at, end);
+    Expect(at, end, ',');
+    const int border = Number(at, end);
     surface_.SetCurrentColour(paint);
     const Pen& pen = surface_.PenPosition();
     if (pen.x < 0 || pen.x >= kScreenWidth || pen.y < 0 || pen.y >= kScreenHeight) return;
     surface_.PaintAt(Point{pen.x, pen.y}, surface_.CurrentColour(), ReduceColour(border));
   }
 
-  // "X": three raw bytes, type code and handle; the named string runs as a nested string.
+  // "X": three raw bytes after pos_, type code and handle; the named string runs as a nested
+  // string from pos_ 0.
   void Call() {
     if (text_.size() - pos_ < 3) Illegal();
     const auto type = static_cast<uint8_t>(text_[pos_]);
@@ -309,6 +347,7 @@ class MacroLanguage::Run {
   DrawingSurface& surface_;
   MacroState& state_;
   std::string_view text_;
+  bool straight_;  // no turn, or one of 0: see Straight
   size_t pos_ = 0;
   size_t start_ = 0;  // where the command being read began
   int depth_ = 0;

@@ -191,6 +191,19 @@ void FillRun(uint8_t* p, size_t n, uint8_t paint) {
     std::memcpy(p + n - 8, &paints, sizeof paints);
     return;
   }
+  if (n >= 4 && n < 8) {
+    const uint32_t paints = 0x01010101u * paint;
+    std::memcpy(p, &paints, sizeof paints);
+    std::memcpy(p + n - 4, &paints, sizeof paints);
+    return;
+  }
+  if (n > 0 && n < 4) {
+    // First, middle and last byte cover 1 to 3.
+    p[0] = paint;
+    p[n / 2] = paint;
+    p[n - 1] = paint;
+    return;
+  }
   std::memset(p, paint, n);
 }
 
@@ -206,6 +219,13 @@ int RoundedQuotient(int64_t num, int64_t den) {
 
 // Moves endpoints onto the clip edges until the line lies inside; false when nothing is left.
 bool ClipLine(int& x1, int& y1, int& x2, int& y2) {
+  // Most lines lie wholly inside: one unsigned compare per coordinate says so.
+  constexpr auto kWide = static_cast<unsigned>(kClipRight - kClipLeft);
+  constexpr auto kTall = static_cast<unsigned>(kClipBottom - kClipTop);
+  if (static_cast<unsigned>(x1 - kClipLeft) <= kWide &&
+      static_cast<unsigned>(x2 - kClipLeft) <= kWide &&
+      static_cast<unsigned>(y1 - kClipTop) <= kTall && static_cast<unsigned>(y2 - kClipTop) <= kTall)
+    return true;
   for (;;) {
     const unsigned code1 = Outcode(x1, y1);
     const unsigned code2 = Outcode(x2, y2);
@@ -335,7 +355,7 @@ void DrawingSurface::Line(Point a, Point b) {
   if (lineStyle_ == 0xFFFF) {
     // Solid: rotating the pattern changes nothing, so runs need no per-pixel bookkeeping.
     if (dy == 0) {
-      std::memset(start, colour_, static_cast<size_t>(dx) + 1);
+      FillRun(start, static_cast<size_t>(dx) + 1, colour_);
       written = dx + 1;
     } else if (dx == 0) {
       uint8_t* pixel = start;

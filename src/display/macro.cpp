@@ -18,6 +18,13 @@ constexpr uint8_t kOnPixel = 128;
 // The single-precision factor the turn has always used; the product is taken in double.
 constexpr float kRadiansPerDegree = 0.017453292f;
 
+// Every byte as the reader sees it: lower case (and everything from 96 up) folded down by 32.
+constexpr std::array<uint8_t, 256> kFolded = [] {
+  std::array<uint8_t, 256> folded{};
+  for (int c = 0; c < 256; ++c) folded[c] = static_cast<uint8_t>(c >= 96 ? c - 32 : c);
+  return folded;
+}();
+
 bool IsLetter(int c) {
   return c >= 'A' && c <= 'Z';
 }
@@ -193,10 +200,10 @@ class MacroLanguage::Run {
   // The next character after blanks, lower case folded to upper; kEnd when the string is used
   // up. Peek leaves `at` on it, to be read again.
   static int Peek(const char*& at, const char* end) {
-    while (at != end && *at == ' ') ++at;
-    if (at == end) return kEnd;
-    const auto c = static_cast<uint8_t>(*at);
-    return c >= 96 ? c - 32 : c;
+    for (;; ++at) {
+      if (at == end) return kEnd;
+      if (*at != ' ') return kFolded[static_cast<uint8_t>(*at)];
+    }
   }
   static int Next(const char*& at, const char* end) {
     const int c = Peek(at, end);
@@ -224,12 +231,11 @@ class MacroLanguage::Run {
       value = value * 10 + (c - '0');
       if (value > kMaxNumber) Illegal();
       ++at;
-      // Digits need no folding; blanks between them are skipped like anywhere else.
-      if (at != end && IsDigit(static_cast<uint8_t>(*at))) {
-        c = static_cast<uint8_t>(*at);
-      } else {
-        c = Peek(at, end);
-      }
+      // Digits and ";" need no folding, and whatever else follows is left for the next read;
+      // only a blank needs the full Peek, as blanks between digits are skipped too.
+      if (at == end) break;
+      c = static_cast<uint8_t>(*at);
+      if (c == ' ') c = Peek(at, end);
     }
     if (c == ';') ++at;
     return negative ? -value : value;

@@ -12,7 +12,8 @@ import {
 let server;
 let browser;
 const work = mkdtempSync(path.join(tmpdir(), 'karvellon-web-'));
-const kSteps = 30;
+// Pictures of enough steps (about 50 s of tour) that a slow machine still sees three of them.
+const kSteps = 200;
 const shots = [];
 const traceFile = path.join(work, 'trace.jsonl');
 

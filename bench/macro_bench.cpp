@@ -10,21 +10,12 @@
 #include "display/macro.hpp"
 #include "display/surface.hpp"
 #include "lettering/glyphs.hpp"
+#include "platform/quiet_host.hpp"
 #include "title/state.hpp"
 
 namespace {
 
 using namespace karvellon;
-
-class QuietHost : public Host {
- public:
-  void Attach(std::span<const uint8_t>, KeyboardHandler&) override {}
-  void OpenDisplay() override {}
-  void RestoreDisplay() override {}
-  Nanos Sync(Nanos now) override { return now + kNanosPerSecond; }
-  void PlayTone(const Tone&) override {}
-  void Silence(Nanos) override {}
-};
 
 // Commands in a string without references: every letter starts one, except the "A" of "TA".
 int64_t CountCommands(std::string_view macro) {

@@ -15,21 +15,11 @@
 #include "display/machine.hpp"
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
+#include "platform/quiet_host.hpp"
 
 namespace {
 
 using namespace karvellon;
-
-// Shows nothing, sounds nothing, never waits.
-class NoHost final : public Host {
- public:
-  void Attach(std::span<const uint8_t>, KeyboardHandler&) override {}
-  void OpenDisplay() override {}
-  void RestoreDisplay() override {}
-  Nanos Sync(Nanos now) override { return now + kNanosPerSecond; }
-  void PlayTone(const Tone&) override {}
-  void Silence(Nanos) override {}
-};
 
 bool Expected(std::string_view message) {
   for (const std::string_view known : {kIllegalFunctionCall, kOverflow, kOutOfMemory,
@@ -40,7 +30,7 @@ bool Expected(std::string_view message) {
 
 // The caller's strings live as long as the machine: the renderer hands out references to them.
 struct World {
-  NoHost host;
+  QuietHost host;
   Machine machine{host};
   GlyphTable glyphs;
   CharCodeArray charCodes{};

@@ -10,20 +10,10 @@
 #include "display/machine.hpp"
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
+#include "platform/quiet_host.hpp"
 
 namespace karvellon {
 namespace {
-
-// The machine under the run: shows nothing, sounds nothing, and never paces.
-class QuietHost final : public Host {
- public:
-  void Attach(std::span<const uint8_t>, KeyboardHandler&) override {}
-  void OpenDisplay() override {}
-  void RestoreDisplay() override {}
-  Nanos Sync(Nanos now) override { return now + kNanosPerSecond; }
-  void PlayTone(const Tone&) override {}
-  void Silence(Nanos) override {}
-};
 
 DrawSite At(DrawField field, size_t index = 0) {
   DrawSite site;

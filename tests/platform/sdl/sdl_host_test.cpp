@@ -80,8 +80,10 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsAtTheNextSyncAndOnlyBeforeTheRestore) {
 
 TEST_F(SdlHostTest, VirtualTimeNeverRunsAheadOfTheWallClock) {
   const Nanos ms = 1'000'000;
-  host_->Sync(0);
+  // The wall clock is read before the first sync fixes the pace: read after it, a preemption
+  // in between would shorten the measured span by its own length.
   const Nanos wallStart = SteadyNow();
+  host_->Sync(0);
   Nanos now = 0;
   while (now < 60 * ms) now = host_->Sync(now + 10 * ms);
   // Sleeps may run long on a busy machine, never short.

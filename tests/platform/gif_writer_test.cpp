@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -17,8 +18,9 @@ namespace {
 constexpr int kWidth = 16;
 constexpr int kHeight = 12;
 
+// Named for this process, so that suites running side by side keep to their own files.
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + name;
+  return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
 }
 
 struct Decoded {

@@ -1,5 +1,6 @@
 // The window's pure parts: where the picture goes, the pacing, the square wave, picture names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -126,7 +127,8 @@ TEST(SquareWave, SilenceDropsLaterTonesAndFadesTheSoundingOne) {
 }
 
 TEST(PictureFile, NamedByDateAndTimeNeverOverwriting) {
-  const auto folder = std::filesystem::temp_directory_path() / "karvellon-picture-file-test";
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("karvellon-picture-file-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   setenv("TZ", "UTC", 1);
@@ -159,7 +161,8 @@ TEST(PictureFile, NamedByDateAndTimeNeverOverwriting) {
 // Where Print Screen saves, as the desktop looks for the pictures folder.
 TEST(PictureFile, PicturesFolderAsTheDesktopFindsIt) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / "karvellon-pictures-folder-test";
+  const fs::path root =
+      fs::temp_directory_path() / ("karvellon-pictures-folder-test-" + std::to_string(::getpid()));
   const fs::path home = root / "home";
   struct Case {
     const char* what;

@@ -12,6 +12,7 @@
 #include "display/fault.hpp"
 #include "display/macro.hpp"
 #include "display/surface.hpp"
+#include "palette_check.hpp"
 
 namespace {
 
@@ -56,12 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (surface.CurrentColour() > 15) std::abort();
-  // Every attribute 0 to 15, eight at a time.
-  const std::span<const uint8_t> pixels = surface.Pixels();
-  for (size_t i = 0; i < pixels.size(); i += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, pixels.data() + i, sizeof word);
-    if ((word & 0xF0F0F0F0F0F0F0F0u) != 0) std::abort();
-  }
+  if (!karvellon::OnlyPaletteAttributes(surface.Pixels())) std::abort();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
 #include "platform/quiet_host.hpp"
+#include "palette_check.hpp"
 
 namespace {
 
@@ -90,11 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DrawingSurface& surface = world.machine.Surface();
   if (surface.CurrentColour() > 15) std::abort();
-  const std::span<const uint8_t> pixels = surface.Pixels();
-  for (size_t i = 0; i < pixels.size(); i += sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, pixels.data() + i, sizeof word);
-    if ((word & 0xF0F0F0F0F0F0F0F0u) != 0) std::abort();
-  }
+  if (!karvellon::OnlyPaletteAttributes(surface.Pixels())) std::abort();
   return 0;
 }

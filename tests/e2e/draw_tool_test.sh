@@ -3,14 +3,7 @@
 set -uo pipefail
 bin=${1:?usage: draw_tool_test.sh BIN_DIR}
 draw="$bin/karvellon-draw"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/check_lib.sh"
 
 # expect_run STATUS WANT ARGS...: the tool exits STATUS and prints exactly WANT.
 expect_run() {

@@ -78,6 +78,7 @@ class Runner {
       return result;
     }
     WatchWork();
+    if (request_.steps) machine_.Macro().StopAfterSteps(*request_.steps);
     DrawSite site;
     try {
       SetUpStrings(site);
@@ -97,11 +98,14 @@ class Runner {
       result.end = DrawEnd::kWorkLimit;
       result.message = kWorkLimitReached;
       result.site = Locate(site, result.message);
+    } catch (const MacroLanguage::StepsDone&) {
+      // The steps asked for have run: the request ends here as if its text did.
     }
     result.pen = surface.PenPosition();
     result.colour = surface.CurrentColour();
     result.scale = surface.Macro().scale;
     result.work = Work();
+    result.steps = machine_.Macro().StepCount();
     result.pixels.assign(surface.Pixels().begin(), surface.Pixels().end());
     return result;
   }
@@ -329,11 +333,12 @@ DrawResult RunDraw(const DrawRequest& request) {
 }
 
 std::string DrawJson(const DrawResult& result) {
-  char head[128];
+  char head[160];
   std::snprintf(head, sizeof head,
-                "{\"pen\":[%d,%d],\"fraction\":[%d,%d],\"colour\":%d,\"scale\":%d,\"failure\":",
+                "{\"pen\":[%d,%d],\"fraction\":[%d,%d],\"colour\":%d,\"scale\":%d,\"steps\":%llu,"
+                "\"failure\":",
                 result.pen.x, result.pen.y, result.pen.fractionX, result.pen.fractionY,
-                result.colour, result.scale);
+                result.colour, result.scale, static_cast<unsigned long long>(result.steps));
   std::string out = head;
   if (result.end == DrawEnd::kRan) {
     out += "null";

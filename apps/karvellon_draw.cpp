@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       ->needs(textOption);
   std::string maxWork;
   app.add_option("--max-work", maxWork,
-                 "N: stop a run after N units of work, one for each macro command and one for "
+                 "N: stop a run whose work passes N units, one for each macro command and one for "
                  "every " +
                      std::to_string(karvellon::kPixelsPerStep) + " pixels written (default " +
                      std::to_string(karvellon::kDefaultWorkLimit) + "), exit status 3");

@@ -82,14 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const DrawResult result = RunDraw(request);
   if (request.steps && result.end != DrawEnd::kBadRequest) Check(result.steps <= *request.steps);
-  if (result.end == DrawEnd::kRan) return 0;
+  if (result.end == DrawEnd::kRan) {
+    Check(result.work <= request.workLimit);
+    return 0;
+  }
   const DrawSite& site = result.site;
   if (result.end == DrawEnd::kBadRequest) {
     Check(result.pixels.empty());
   } else {
     Check(Expected(result.message));
     Check(result.pixels.size() == static_cast<size_t>(kScreenPixels));
-    if (result.end == DrawEnd::kWorkLimit) Check(result.work >= request.workLimit);
+    if (result.end == DrawEnd::kWorkLimit) Check(result.work > request.workLimit);
   }
   switch (site.field) {
     case DrawField::kNone:

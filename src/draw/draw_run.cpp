@@ -101,6 +101,11 @@ class Runner {
     } catch (const MacroLanguage::StepsDone&) {
       // The steps asked for have run: the request ends here as if its text did.
     }
+    if (result.end == DrawEnd::kRan && PassedTheLimit()) {
+      result.end = DrawEnd::kWorkLimit;
+      result.message = kWorkLimitReached;
+      result.site = Locate(site, result.message);
+    }
     result.pen = surface.PenPosition();
     result.colour = surface.CurrentColour();
     result.scale = surface.Macro().scale;
@@ -123,16 +128,22 @@ class Runner {
            static_cast<uint64_t>(machine_.Clock().Now() / (kCosts.pixel * kPixelsPerStep));
   }
 
+  // A request whose work comes to the limit runs; one that would pass it stops, before the
+  // command that would. The watcher sees the work with the command about to run counted, and
+  // looks again at the first count where the work could pass the limit (every command adds
+  // one), or sooner. Pixels of the last commands are seen at the end (PassedTheLimit).
   void WatchWork() {
     MacroLanguage& language = machine_.Macro();
     const uint64_t limit = request_.workLimit;
     auto watch = [this, &language, limit] {
       const uint64_t work = Work();
-      if (work >= limit) throw WorkLimitHit{};
-      language.WatchAt(language.CommandCount() + std::min(limit - work, kWatchInterval));
+      if (work > limit) throw WorkLimitHit{};
+      language.WatchAt(language.CommandCount() + std::min(limit - work + 1, kWatchInterval));
     };
-    language.SetWatcher(watch, std::min(limit, kWatchInterval));
+    language.SetWatcher(watch, std::min(limit, kWatchInterval - 1) + 1);
   }
+
+  bool PassedTheLimit() { return Work() > request_.workLimit; }
 
   // Everything that makes a request unusable is found before anything runs.
   void CheckRequest() {

@@ -34,7 +34,7 @@ struct DrawRequest {
   std::string colour;
   std::string scale;
   std::string angle = " 0";  // the turn in degrees, as text
-  uint64_t workLimit = kDefaultWorkLimit;
+  uint64_t workLimit = kDefaultWorkLimit;  // work up to it runs; a run that would pass it stops
   // Only the first `steps` steps of all the runs and the text together (see
   // MacroLanguage::StepCount), then the request ends as if its text ended there: the later
   // runs do not start. A failure or the work limit may still stop it sooner.

@@ -158,7 +158,7 @@ TEST(DrawRun, TheWorkLimitStopsAFanOutWherePicturesOfTheSameStringsFinish) {
   const DrawResult stopped = RunDraw(request);
   EXPECT_EQ(stopped.end, DrawEnd::kWorkLimit);
   EXPECT_EQ(stopped.message, kWorkLimitReached);
-  EXPECT_GE(stopped.work, request.workLimit);
+  EXPECT_GT(stopped.work, request.workLimit);
   // Looked at every few commands: a step of a fan-out is a call or two one-pixel strokes.
   EXPECT_LT(stopped.work, request.workLimit + 1'000);
   EXPECT_EQ(stopped.site.field, DrawField::kRun);
@@ -177,6 +177,43 @@ TEST(DrawRun, TheWorkLimitStopsAFanOutWherePicturesOfTheSameStringsFinish) {
   EXPECT_EQ(RunDraw(small).end, DrawEnd::kWorkLimit);
   small.workLimit = finished.work + 1;
   EXPECT_EQ(RunDraw(small).end, DrawEnd::kRan);
+}
+
+// The limit's edge: work that comes to the limit runs, one unit more stops. A command counts
+// one, the end of every string one, and every 8 pixels one.
+TEST(DrawRun, WorkUpToTheLimitRunsAndOnlyWorkPastItStops) {
+  struct Case {
+    const char* name;
+    DrawRequest request;
+    uint64_t work;
+  };
+  const Case cases[] = {
+      {"NothingToRun", Runs({""}), 1},                 // the end of the empty run
+      {"OneShortStroke", Runs({"R1"}), 2},             // R1 and its end; 2 pixels are no unit
+      {"StrokeOfEightPixels", Runs({"R7"}), 3},        // R7, its end and one unit of pixels
+      {"StrokeOfSixteenPixels", Runs({"R15"}), 4},     // ends on the last command's pixels
+      {"TwoRunsAndACall", Runs({"R1", "X{A}"}, {"A=U1"}), 6},  // R1, end; X, U1, two ends
+      // Ten commands and the end; the box's four sides of 10 pixels and its 8 x 8 inside.
+      {"PaintAtTheEnd", Runs({"C1BM9,9R9D9L9U9BF1P2,1"}), 11 + (40 + 64) / 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawRequest request = c.request;
+    const DrawResult unlimited = RunDraw(request);
+    ASSERT_EQ(unlimited.end, DrawEnd::kRan);
+    EXPECT_EQ(unlimited.work, c.work);
+    request.workLimit = c.work;
+    const DrawResult atTheLimit = RunDraw(request);
+    EXPECT_EQ(atTheLimit.end, DrawEnd::kRan);
+    EXPECT_EQ(atTheLimit.pixels, unlimited.pixels);
+    EXPECT_EQ(DrawJson(atTheLimit), DrawJson(unlimited));
+    request.workLimit = c.work - 1;
+    if (request.workLimit == 0) continue;  // no limit of 0: the tool refuses it
+    const DrawResult past = RunDraw(request);
+    EXPECT_EQ(past.end, DrawEnd::kWorkLimit);
+    EXPECT_EQ(past.message, kWorkLimitReached);
+    EXPECT_GT(past.work, request.workLimit);
+  }
 }
 
 TEST(DrawRun, PixelsCountAsWorkToo) {

@@ -151,7 +151,7 @@ grep -q "^karvellon-draw: MACRO 1 'X{S0}', character 1, in --string S[0-9]*, cha
   "$work/stderr" || fail "work limit message: $(cat "$work/stderr")"
 [[ -s "$work/fan.png" ]] || fail "no PNG at the work limit"
 # --max-work moves the limit both ways.
-expect_run 3 '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"steps":633,"failure":"Work limit reached"}' \
+expect_run 3 '{"pen":[321,240],"fraction":[128,128],"colour":15,"scale":0,"steps":634,"failure":"Work limit reached"}' \
   --max-work 1000 "${fan_out[@]}" 'X{S0}'
 expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"steps":852,"failure":null}' \
   --max-work 30000000 --string 'A=R1L1' --string 'B=X{A}X{A}X{A}X{A}' --string 'C=X{B}X{B}X{B}X{B}' \
@@ -189,8 +189,22 @@ fi
 # The work limit still applies.
 expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"steps":100,"failure":null}' \
   --steps 100 --max-work 1000 "${fan_out[@]}" 'X{S0}'
-expect_run 3 '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"steps":633,"failure":"Work limit reached"}' \
+expect_run 3 '{"pen":[321,240],"fraction":[128,128],"colour":15,"scale":0,"steps":634,"failure":"Work limit reached"}' \
   --steps 100000 --max-work 1000 "${fan_out[@]}" 'X{S0}'
+
+# The limit's edge: a run whose work comes to the limit runs, only one that would pass it stops.
+# R1 is two units (the command and the end of its string), an empty run one.
+expect_line '{"pen":[321,240],"fraction":[128,128],"colour":15,"scale":0,"steps":1,"failure":null}' \
+  --max-work 2 R1
+expect_run 3 '{"pen":[321,240],"fraction":[128,128],"colour":15,"scale":0,"steps":1,"failure":"Work limit reached"}' \
+  --max-work 1 R1
+expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"steps":0,"failure":null}' \
+  --max-work 1 ''
+# R15's 16 pixels are two units more.
+expect_line '{"pen":[335,240],"fraction":[128,128],"colour":15,"scale":0,"steps":1,"failure":null}' \
+  --max-work 4 R15
+expect_run 3 '{"pen":[335,240],"fraction":[128,128],"colour":15,"scale":0,"steps":1,"failure":"Work limit reached"}' \
+  --max-work 3 R15
 
 # Standard output is checked through to the close.
 if [[ -w /dev/full ]]; then

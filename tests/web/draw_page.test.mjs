@@ -237,6 +237,69 @@ test('a link round-trips: loading it changes nothing in the fragment', async () 
   }
 });
 
+// Links a person may paste: line breaks and control characters inside values, empty runs, and
+// percent-encoding gone wrong.
+const kLinks = [
+  { name: 'line breaks inside runs', link: '#run=C4BM10%2C10R5%0AD5&run=%0D&run=R7%0D%0AU3',
+    runs: ['C4BM10,10R5\nD5', '\r', 'R7\r\nU3'], box: 'C4BM10,10R5\u240aD5\n\u240d\nR7\u240d\u240aU3' },
+  { name: 'empty runs', link: '#run=&run=C2R9&run=', runs: ['', 'C2R9', ''], box: '\nC2R9\n' },
+  { name: 'control characters and a quote', link: '#run=C4%01R9%7F&run=R%09%27D3%1B&string=Q%3D%1FR2',
+    runs: ['C4\x01R9\x7f', "R\t'D3\x1b"], strings: ['Q=\x1fR2'] },
+  { name: 'a line break in the text and its macros', link: '#run=BM50%2C50&text=A%0AB&position=BM9%2C9%0A&scale=S8',
+    runs: ['BM50,50'], text: 'A\nB', position: 'BM9,9\n', scale: 'S8' },
+  { name: 'a NUL in a run', link: '#run=R5%00D5', nul: true },
+  { name: 'a cut-off character', link: '#run=R5&run=%E0%A4%A', bad: 2 },
+  { name: 'a lone percent sign', link: '#string=A%3DR1&run=50%', bad: 2 },
+  { name: 'a byte that is no UTF-8', link: '#run=R5%FF', bad: 1 },
+];
+
+test('links with line breaks, empty runs, control characters and broken encoding', async (t) => {
+  const page = await openPage(browser, server.url + 'draw.html');
+  await addPictureTools(page);
+  let seen = (await settled(page)).requested;
+  for (const c of kLinks) {
+    await page.evaluate((hash) => { window.location.hash = hash; }, c.link);
+    const shown = await settled(page, seen);
+    seen = shown.requested;
+    assert.equal(shown.hash, c.link, `${c.name}: the link is left as it is`);
+    if (c.bad) {
+      assert.equal(shown.result, '', c.name);
+      assert.match(shown.message, new RegExp(`^The link is broken: its part ${c.bad} \\(\\w+=\\) is not proper percent-encoding`), c.name);
+      continue;
+    }
+    if (c.nul) {
+      assert.match(shown.command, /^No command line: a run holds a NUL character/, c.name);
+      continue;
+    }
+    if (c.box) assert.equal(await page.locator('#runs').inputValue(), c.box, `${c.name}: the runs box`);
+    const args = [...(c.strings || []).flatMap((s) => ['--string', s])];
+    if ('text' in c) {
+      args.push('--text', c.text);
+      for (const name of ['position', 'scale']) if (name in c) args.push(`--${name}`, c[name]);
+    }
+    const png = path.join(work, 'link.png');
+    const tool = runTool([...args, ...c.runs], png);
+    assert.equal(shown.result, tool.line, `${c.name}: the page ran what the tool runs`);
+    assert.equal(await canvasDigest(page), await pngDigest(page, png), `${c.name}: the picture`);
+    // Pasted into a shell, the command line gives the same line.
+    const fromShell = output('bash', ['-c', shown.command], {
+      env: { ...process.env, PATH: `${binDir}:${process.env.PATH}` },
+    });
+    assert.deepEqual(fromShell, tool, `${c.name}: the command line ${shown.command}`);
+    t.diagnostic(`${c.name}: ${shown.command}`);
+  }
+  // A box edited after such a link reads its control pictures back as the characters.
+  await page.evaluate((hash) => { window.location.hash = hash; }, kLinks[0].link);
+  seen = (await settled(page, seen)).requested;
+  await page.locator('#runs').click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('L2');
+  const edited = await settled(page, seen);
+  assert.equal(edited.hash, kLinks[0].link + 'L2');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
 test('the reference inserts its examples and the glyph chart its characters', async () => {
   const page = await openPage(browser, server.url + 'draw.html#run=BM20%2C20');
   let shown = await settled(page);

@@ -328,18 +328,60 @@ test('the reference inserts its examples and the glyph chart its characters', as
   await page.context().close();
 });
 
-test('"Save picture" saves the canvas as it is', async () => {
-  const page = await openPage(browser, server.url + 'draw.html#run=C9BM100%2C100R50D50L50U50BF5P14%2C9');
+// Whether the PNG `big` is the PNG `small` with every pixel a `factor` x `factor` square.
+async function isScaled(page, small, big, factor) {
+  return page.evaluate(async ([one, other, f]) => {
+    const tools = window.karvellonPictures;
+    const a = await tools.bitmapOf(one);
+    const b = await tools.bitmapOf(other);
+    if (b.width !== a.width * f || b.height !== a.height * f) return `size ${b.width}x${b.height}`;
+    const pa = tools.rgba(a);
+    const pb = tools.rgba(b);
+    for (let y = 0; y < b.height; ++y) {
+      for (let x = 0; x < b.width; ++x) {
+        const i = (y * b.width + x) * 4;
+        const j = (Math.floor(y / f) * a.width + Math.floor(x / f)) * 4;
+        for (let k = 0; k < 4; ++k) if (pb[i + k] !== pa[j + k]) return `differs at ${x},${y}`;
+      }
+    }
+    return 'same';
+  }, [readFileSync(small).toString('base64'), readFileSync(big).toString('base64'), factor]);
+}
+
+// A PNG file's IHDR: width, height, bit depth and colour type.
+function pngHeader(file) {
+  const bytes = readFileSync(file);
+  assert.equal(bytes.subarray(0, 8).toString('hex'), '89504e470d0a1a0a');
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), depth: bytes[24], colourType: bytes[25] };
+}
+
+test('"Save picture" saves the tool\'s indexed PNG, at 1x to 4x', async () => {
+  const runs = ['C9BM100,100R50D50L50U50BF5P14,9', 'C4BM0,0F479'];
+  const page = await openPage(browser, server.url + 'draw.html#run=' + runs.map(encodeURIComponent).join('&run='));
   await addPictureTools(page);
   await settled(page);
-  const [download] = await Promise.all([
-    page.waitForEvent('download', { timeout: kPatience }),
-    page.getByRole('button', { name: 'Save picture' }).click(),
-  ]);
-  assert.match(download.suggestedFilename(), /^karvellon-draw-\d{8}-\d{6}\.png$/);
-  const file = path.join(work, 'saved.png');
-  await download.saveAs(file);
-  assert.equal(await pngDigest(page, file), await canvasDigest(page));
+  const toolPng = path.join(work, 'save-tool.png');
+  runTool(runs, toolPng);
+  for (const factor of [1, 2, 3, 4]) {
+    await page.selectOption('#factor', String(factor));
+    const [download] = await Promise.all([
+      page.waitForEvent('download', { timeout: kPatience }),
+      page.getByRole('button', { name: 'Save picture' }).click(),
+    ]);
+    const ending = factor === 1 ? '' : `-${factor}x`;
+    assert.match(download.suggestedFilename(), new RegExp(`^karvellon-draw-\\d{8}-\\d{6}${ending}\\.png$`));
+    const file = path.join(work, `saved-${factor}.png`);
+    await download.saveAs(file);
+    assert.deepEqual(pngHeader(file), { width: 640 * factor, height: 480 * factor, depth: 8, colourType: 3 },
+      `${factor}x: an 8-bit indexed PNG`);
+    if (factor === 1) {
+      assert.deepEqual(readFileSync(file), readFileSync(toolPng), 'the very file karvellon-draw --png writes');
+      assert.equal(await pngDigest(page, file), await canvasDigest(page));
+    } else {
+      assert.equal(await isScaled(page, toolPng, file, factor), 'same', `${factor}x: nearest-neighbour`);
+    }
+  }
+  assert.deepEqual(page.problems, []);
   await page.context().close();
 });
 

@@ -31,6 +31,7 @@
   // `pending` while a change waits for its frame.
   const api = {
     requested: 0, shown: 0, report: null, running: false, pending: false, chart: false,
+    exporting: false,
   };
   window.karvellonDraw = api;
 
@@ -155,6 +156,10 @@
     if (message.type === 'chart') {
       showChart(message);
       from.terminate();
+      return;
+    }
+    if (message.type === 'file') {
+      exported(from, message);
       return;
     }
     if (message.type !== 'result' || from !== worker || message.id !== api.requested) return;
@@ -330,7 +335,38 @@
     load(lastFragment);
   });
 
-  byId('save').addEventListener('click', function () { screen.save('karvellon-draw'); });
+  // ---- Export: the picture and the animation, written by the tool's own writers ----
+
+  const factorBox = byId('factor');
+  let exporting = null;  // {worker, ending} while a file is being made
+
+  function exportFile(type, ending) {
+    const made = requestOf(readFields());
+    if (made.error) {
+      showProblem(made.error);
+      return;
+    }
+    if (exporting) exporting.worker.terminate();
+    const factor = Number(factorBox.value);
+    exporting = { worker: startWorker(), ending: (factor > 1 ? '-' + factor + 'x' : '') + ending };
+    api.exporting = true;
+    statusBox.textContent = 'saving…';
+    exporting.worker.postMessage({ type: type, id: 0, request: made.request, factor: factor });
+  }
+
+  function exported(from, message) {
+    if (!exporting || from !== exporting.worker) return;
+    from.terminate();
+    const type = exporting.ending.endsWith('.gif') ? 'image/gif' : 'image/png';
+    window.KarvellonScreen.download(new Blob([message.bytes], { type: type }), 'karvellon-draw',
+                                    exporting.ending);
+    exporting = null;
+    api.exporting = false;
+    statusBox.textContent = '';
+  }
+
+  byId('save').addEventListener('click', function () { exportFile('png', '.png'); });
+  byId('save-animation').addEventListener('click', function () { exportFile('gif', '.gif'); });
   byId('copy').addEventListener('click', function () {
     if (navigator.clipboard) navigator.clipboard.writeText(commandBox.textContent).catch(function () {});
   });

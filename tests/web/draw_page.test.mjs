@@ -146,8 +146,8 @@ test('a failure is told in words and pointed at', async () => {
     /^Runs, line 2, character 6, in string BOX, character 9: Illegal function call/);
   const pointer = await page.evaluate(() => document.getElementById('pointer').textContent);
   assert.equal(pointer, 'BM1,1X{BOX}\n     ^\nBOX=R2D3C\n        ^');
-  // "show" selects the failing character in the strings box.
-  await page.getByRole('link', { name: 'show' }).click();
+  // The button under the message selects the failing character in the strings box.
+  await page.getByRole('button', { name: 'Select it in Strings' }).click();
   const selected = await page.evaluate(() => {
     const box = document.getElementById('strings');
     return [document.activeElement.id, box.value.slice(box.selectionStart, box.selectionEnd)];

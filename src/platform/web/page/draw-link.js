@@ -106,7 +106,8 @@
     return words;
   }
 
-  // {line} for a shell, or {problem} when some argument cannot be written as one.
+  // {words, line} for a shell (the words each one argument as the shell reads it), or {problem}
+  // when some argument cannot be written as one.
   function commandLine(state) {
     const out = ['karvellon-draw'];
     for (const group of commandWords(state)) {
@@ -126,7 +127,7 @@
         out.push(quoted);
       }
     }
-    return { line: out.join(' ') };
+    return { words: out, line: out.join(' ') };
   }
 
   root.KarvellonDrawLink = {

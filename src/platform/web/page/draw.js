@@ -1,5 +1,6 @@
-// The macro playground: runs and named strings typed on the left, the picture, the tool's JSON
-// line and the equivalent command line in the middle, the commands and the glyphs on the right.
+// The macro playground: runs and named strings typed in the editor, the picture, the tool's
+// JSON line and the equivalent command line, the commands and the glyphs (where each goes on
+// the screen is draw.css's and draw-layout.js's business).
 // The whole state lives in the URL fragment, as karvellon-draw's options: run= and
 // string=NAME%3DTEXT repeatable in order, text=, position=, colour=, scale=, angle=, max-work=.
 // Every run is made by the draw runner (the tool's own code) in a worker: a runaway macro is
@@ -205,6 +206,12 @@
     return null;
   }
 
+  // The name a box goes by on the page: the words of its label, less the hint.
+  function boxName(box) {
+    const label = document.querySelector('label[for="' + box.id + '"]');
+    return label ? label.firstChild.textContent.trim() : box.id;
+  }
+
   function selectIn(box, line, index, length) {
     const lines = box.value.split('\n');
     let start = 0;
@@ -266,16 +273,16 @@
         return p.text + '\n' + ' '.repeat(p.index) + '^';
       }).join('\n');
       pointerBox.hidden = false;
-      // The innermost place is the one to fix: "show" selects it in its box.
+      // The innermost place is the one to fix: the button selects it in its box.
       const last = pointers[pointers.length - 1];
-      const link = document.createElement('a');
-      link.href = '#';
-      link.textContent = 'show';
-      link.addEventListener('click', function (event) {
-        event.preventDefault();
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'select';
+      button.textContent = 'Select it in ' + boxName(last.box);
+      button.addEventListener('click', function () {
         selectIn(last.box, last.line, last.index, 1);
       });
-      messageBox.append(' ', link);
+      messageBox.append(' ', button);
     }
   }
 
@@ -289,10 +296,22 @@
   let lastFragment = window.location.hash;
   let scheduled = false;
 
+  // The command line in its box: each argument unbroken, so that a long line wraps only
+  // between arguments; the text is the line as a shell takes it.
   function showCommand(state) {
     const command = Link.commandLine(state);
-    commandBox.textContent = command.line || command.problem;
-    commandBox.classList.toggle('none', !command.line);
+    commandBox.replaceChildren();
+    commandBox.classList.toggle('none', !command.words);
+    if (!command.words) {
+      commandBox.textContent = command.problem;
+      return;
+    }
+    command.words.forEach(function (word, i) {
+      if (i > 0) commandBox.append(' ');
+      const span = document.createElement('span');
+      span.textContent = word;
+      commandBox.append(span);
+    });
   }
 
   function changed() {
@@ -406,7 +425,7 @@
 
   const commandsTable = byId('commands');
   for (const [command, description, example] of kCommands) {
-    const row = commandsTable.insertRow();
+    const row = commandsTable.tBodies[0].insertRow();
     row.insertCell().textContent = command;
     row.insertCell().textContent = description;
     const button = document.createElement('button');

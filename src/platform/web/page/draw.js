@@ -32,7 +32,7 @@
   // `pending` while a change waits for its frame.
   const api = {
     requested: 0, shown: 0, report: null, running: false, pending: false, chart: false,
-    exporting: false,
+    exporting: false, gallery: null,
   };
   window.karvellonDraw = api;
 
@@ -157,6 +157,10 @@
     if (message.type === 'chart') {
       showChart(message);
       from.terminate();
+      return;
+    }
+    if (message.type === 'thumbs') {
+      showThumbs(from, message);
       return;
     }
     if (message.type === 'file') {
@@ -472,6 +476,43 @@
     }
     api.chart = true;
   }
+
+  // ---- The gallery: links to playground states, each shown as a small picture ----
+
+  const galleryList = byId('gallery-entries');
+  const galleryEntries = window.karvellonGallery || [];
+  function showGallery() {
+    const requests = [];
+    for (const entry of galleryEntries) {
+      const item = document.createElement('li');
+      const link = document.createElement('a');
+      link.href = entry.link;
+      link.title = entry.about;
+      if (entry.show) link.classList.add('show');
+      const canvas = document.createElement('canvas');
+      canvas.width = 160;
+      canvas.height = 120;
+      canvas.setAttribute('aria-hidden', 'true');
+      const name = document.createElement('span');
+      name.textContent = entry.name;
+      link.append(canvas, name);
+      item.append(link);
+      galleryList.append(item);
+      requests.push(requestOf(Link.parseFragment(entry.link).state).request);
+    }
+    if (requests.length > 0) startWorker().postMessage({ type: 'thumbs', id: 0, requests: requests });
+  }
+
+  function showThumbs(from, message) {
+    from.terminate();
+    const canvases = galleryList.querySelectorAll('canvas');
+    message.pictures.forEach(function (picture, i) {
+      canvases[i].getContext('2d').putImageData(
+          new ImageData(new Uint8ClampedArray(picture.rgba), message.width, message.height), 0, 0);
+    });
+    api.gallery = message.pictures.map(function (picture) { return picture.report; });
+  }
+  showGallery();
 
   // ---- Start: the link's state, or an example ----
 

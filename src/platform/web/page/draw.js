@@ -17,6 +17,10 @@
   const byId = function (id) { return document.getElementById(id); };
   const runsBox = byId('runs');
   const stringsBox = byId('strings');
+  const editors = new Map([
+    [runsBox, window.KarvellonEditor.attach(runsBox)],
+    [stringsBox, window.KarvellonEditor.attach(stringsBox, { named: true })],
+  ]);
   const withTextBox = byId('with-text');
   const maxWorkBox = byId('max-work');
   const fieldBoxes = {};
@@ -86,6 +90,7 @@
     withTextBox.checked = state.withText;
     for (const name of kTextFields) putValues(fieldBoxes[name], [state[name]], false);
     maxWorkBox.value = state.maxWork;
+    for (const editor of editors.values()) editor.refresh();
   }
 
   // The request for the worker, or a message when the work limit field is not a number.
@@ -225,6 +230,7 @@
   }
 
   function showReport(state, report, problem) {
+    for (const editor of editors.values()) editor.clear('fault');
     messageBox.replaceChildren();
     pointerBox.hidden = true;
     messageBox.className = problem ? 'bad' : report.end;
@@ -277,6 +283,10 @@
         return p.text + '\n' + ' '.repeat(p.index) + '^';
       }).join('\n');
       pointerBox.hidden = false;
+      // Underlined in the text itself, where it lies in a box of several lines.
+      for (const p of pointers) {
+        if (editors.has(p.box)) editors.get(p.box).mark('fault', p.line, p.index, 1);
+      }
       // The innermost place is the one to fix: the button selects it in its box.
       const last = pointers[pointers.length - 1];
       const button = document.createElement('button');

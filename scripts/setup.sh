@@ -27,7 +27,7 @@ web_packages=(
 # The tests, the fuzz run and the benchmarks (the package checks among them).
 test_packages=(
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox ffmpeg
   desktop-file-utils mandoc
   chromium nodejs

@@ -153,6 +153,12 @@ size_t SkipBorder(const uint8_t* p, size_t n, uint8_t border) {
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), borders)));
     if (same != 0xFFFFu) return i + static_cast<size_t>(std::countr_one(same));
   }
+  if (i < n) {
+    // The rest in one load, which the screen's slack keeps inside.
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), borders)));
+    return std::min(n, i + static_cast<size_t>(std::countr_one(same)));
+  }
 #endif
   while (i < n && p[i] == border) ++i;
   return i;
@@ -186,6 +192,14 @@ SpanScan ScanSpanToPaint(const uint8_t* p, size_t n, uint8_t colour) {
     if (i < n) take(n - 16);  // the last 16, overlapping what was seen
     const bool border = _mm_movemask_epi8(hits) != 0;
     return {border, !border};
+  }
+  if (n > 0) {
+    // One load past the span's end, which the screen's slack keeps inside: its first n bytes.
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_set1_epi8(static_cast<char>(colour))))) &
+                          ((1u << n) - 1);
+    return {hits != 0, hits == 0};
   }
 #endif
   bool border = false;
@@ -224,6 +238,16 @@ SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
     if (i < n) take(load(n - 16));  // the last 16, overlapping what was seen
     const __m128i zero = _mm_setzero_si128();
     return {_mm_movemask_epi8(hits) != 0, _mm_movemask_epi8(_mm_cmpeq_epi8(others, zero)) != 0xFFFF};
+  }
+  if (n > 0) {
+    // One load past the span's end, which the screen's slack keeps inside: its first n bytes.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned inside = (1u << n) - 1;
+    const auto borders = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(border)))));
+    const auto painted = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(paint)))));
+    return {(borders & inside) != 0, (painted & inside) != inside};
   }
 #endif
   SpanScan scan{false, false};
@@ -378,7 +402,7 @@ DrawingSurface::DrawingSurface(VirtualClock& clock) : DrawingSurface(clock, kPai
 
 DrawingSurface::DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity)
     : clock_(clock),
-      pixels_(kScreenPixels, kBackground),
+      pixels_(kScreenPixels + kPixelSlack, kBackground),
       paintQueueCapacity_(std::max<size_t>(paintQueueCapacity, 1)) {}
 
 void DrawingSurface::RequireGraphics() const {
@@ -399,7 +423,7 @@ void DrawingSurface::ResetState() {
 
 void DrawingSurface::EnterGraphicsMode() {
   graphics_ = true;
-  FillWide(pixels_.data(), pixels_.size(), kBackground);
+  FillWide(pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
   ResetState();
 }
 
@@ -409,7 +433,7 @@ void DrawingSurface::LeaveGraphicsMode() {
 
 void DrawingSurface::ClearScreen() {
   RequireGraphics();
-  FillWide(pixels_.data(), pixels_.size(), kBackground);
+  FillWide(pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
   ResetState();
 }
 

@@ -120,6 +120,23 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() {
   return gRgba.data();
 }
 
+// The request drawn step by step as an animated GIF at `path`, each pixel `factor` x `factor`:
+// a frame a step, or one every few steps for a long request, the finished picture last.
+// Returns "" or what went wrong.
+EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_save_gif(const char* path, int factor) {
+  DrawRequest request = gRequest;
+  request.steps.reset();
+  const DrawResult finished = RunDraw(request);
+  gReport = WriteAnimation(
+      path, finished.steps, factor,
+      [&request](uint64_t steps) {
+        request.steps = steps;
+        return RunDraw(request).pixels;
+      },
+      finished.pixels);
+  return gReport.c_str();
+}
+
 // The last run's picture as an indexed PNG at `path`, each pixel `factor` x `factor`. Returns
 // "" or what went wrong.
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_save_png(const char* path, int factor) {

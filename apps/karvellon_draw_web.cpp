@@ -62,6 +62,16 @@ std::string Number(std::optional<size_t> value) {
   return value ? std::to_string(*value) : "null";
 }
 
+std::string SiteJson(const DrawSite& site) {
+  std::string out = "{\"field\":\"";
+  out += FieldName(site.field);
+  out += "\",\"index\":" + std::to_string(site.index);
+  out += ",\"character\":" + Number(site.character);
+  out += ",\"inString\":" + Number(site.inString);
+  out += ",\"inStringCharacter\":" + Number(site.inStringCharacter) + "}";
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
@@ -91,24 +101,30 @@ EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_work_limit(double limit) {
   if (limit >= 1 && limit <= 9e15) gRequest.workLimit = static_cast<uint64_t>(limit);
 }
 
+// Only the first `steps` steps; a negative count runs them all.
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_steps(double steps) {
+  if (steps < 0) {
+    gRequest.steps.reset();
+  } else if (steps <= 9e15) {
+    gRequest.steps = static_cast<uint64_t>(steps);
+  }
+}
+
 // Runs the request; returns the result as one JSON object: the tool's line ("line", null for a
-// bad request), how it ended, the message, where, and the work it took.
+// bad request), how it ended, the message, where, the work it took, the steps that ran and,
+// when the steps asked for ran out, where the next one begins ("next").
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
   gResult = RunDraw(gRequest);
-  const DrawSite& site = gResult.site;
   gReport = "{\"line\":";
   gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonQuoted(DrawJson(gResult));
   gReport += ",\"end\":\"";
   gReport += EndName(gResult.end);
   gReport += "\",\"message\":" + JsonQuoted(gResult.message);
-  gReport += ",\"site\":{\"field\":\"";
-  gReport += FieldName(site.field);
-  gReport += "\",\"index\":" + std::to_string(site.index);
-  gReport += ",\"character\":" + Number(site.character);
-  gReport += ",\"inString\":" + Number(site.inString);
-  gReport += ",\"inStringCharacter\":" + Number(site.inStringCharacter);
-  gReport += "},\"work\":" + std::to_string(gResult.work);
-  gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit) + "}";
+  gReport += ",\"site\":" + SiteJson(gResult.site);
+  gReport += ",\"next\":" + (gResult.next ? SiteJson(*gResult.next) : std::string("null"));
+  gReport += ",\"work\":" + std::to_string(gResult.work);
+  gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit);
+  gReport += ",\"steps\":" + std::to_string(gResult.steps) + "}";
   for (size_t i = 0; i < gRgba.size(); ++i) {
     gRgba[i] = i < gResult.pixels.size() ? kPaletteRgba[gResult.pixels[i] & 15] : kPaletteRgba[0];
   }

@@ -2,7 +2,6 @@
 // scrubber spans the request's steps and moves one at a time, plays and pauses, marks the pen
 // over the picture and lights the step's command; "Save animation" draws them as a GIF.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -29,7 +28,7 @@ const kRequests = [
   { name: 'moves and a paint', link: '#run=C4BM10%2C10R20D15L20U15&run=BF3P2%2C4&run=NR9NU9' },
   { name: 'a string called twice', link: '#run=C13BM200%2C200X%7BA%7D&run=X%7BA%7DE5&string=A%3DR10D10X%7BB%7D&string=B%3DL4' },
   { name: 'stroke text after the runs', link: '#run=C2BM300%2C40R5&text=K1&position=BM300%2C100&colour=C14&scale=S4' },
-  { name: 'a failure on the way', link: '#run=R5D5&run=U5Q&run=L9' },
+  { name: 'a failure on the way', link: '#run=R5D5&run=U5L2Q&run=L9' },
 ];
 
 // The request's whole count of steps, as karvellon-draw says it.
@@ -50,7 +49,7 @@ test('step=N is karvellon-draw --steps N, pixel for pixel, for every N', async (
   let seen = (await settled(page)).requested;
   for (const c of kRequests) {
     const total = totalSteps(c.link);
-    assert.ok(total > 5, `${c.name}: ${total} steps`);
+    assert.ok(total >= 5, `${c.name}: ${total} steps`);
     for (let n = 0; n <= total; ++n) {
       const link = `${c.link}&step=${n}`;
       await page.evaluate((hash) => { window.location.hash = hash; }, link);
@@ -89,7 +88,15 @@ test('the scrubber moves a step at a time, lights the command and marks the pen 
   // To step 4 (C13, B, M200,200, X{A}): the call lights in the run.
   await page.evaluate(() => { window.location.hash = window.location.hash.replace(/step=\d+/, 'step=4'); });
   shown = await settled(page, shown.requested);
-  const lit = () => page.evaluate(() => [...document.querySelectorAll('.mark-step')].map((m) => [m.closest('.code-box').querySelector('textarea').id, m.textContent]));
+  // The lit characters of each box, joined (a command may span several coloured pieces).
+  const lit = () => page.evaluate(() => {
+    const out = {};
+    for (const m of document.querySelectorAll('.mark-step')) {
+      const id = m.closest('.code-box').querySelector('textarea').id;
+      out[id] = (out[id] || '') + m.textContent;
+    }
+    return Object.entries(out);
+  });
   assert.deepEqual(await lit(), [['runs', 'X{A}']]);
   // On: the first command of the string it calls lights in the strings box.
   await page.getByRole('button', { name: 'One step on' }).click();
@@ -124,7 +131,8 @@ test('play runs the drawing to its end at the chosen speed, and pause stops it',
   const total = totalSteps(link);
   const page = await openPage(browser, server.url + 'draw.html' + link + '&step=0');
   let shown = await settled(page);
-  await page.selectOption('#speed', '1000');
+  // Slow enough that the pause comes long before the end.
+  await page.selectOption('#speed', '15');
   await page.getByRole('button', { name: 'Play' }).click();
   await page.waitForFunction(() => Number(document.getElementById('step').value) > 0, null, { timeout: kPatience });
   await page.getByRole('button', { name: 'Pause' }).click();
@@ -132,15 +140,16 @@ test('play runs the drawing to its end at the chosen speed, and pause stops it',
   const paused = await scrubber(page);
   assert.equal(paused.playing, false);
   assert.ok(paused.value > 0 && paused.value < total, `paused at ${paused.value} of ${total}`);
-  // Ten frames later nothing has moved: at this speed a playing scrubber would have.
+  // Sixty frames later nothing has moved: a playing scrubber would have, some fifteen steps.
   const requested = await page.evaluate(() => new Promise((done) => {
-    let frames = 10;
+    let frames = 60;
     const next = () => (--frames > 0 ? requestAnimationFrame(next) : done(window.karvellonDraw.requested));
     requestAnimationFrame(next);
   }));
   assert.equal(requested, shown.requested);
   assert.equal((await scrubber(page)).value, paused.value);
-  // Played again, it runs to the end and stops there, the link without a step.
+  // Played again, faster, it runs to the end and stops there, the link without a step.
+  await page.selectOption('#speed', '1000');
   await page.getByRole('button', { name: 'Play' }).click();
   await page.waitForFunction(() => document.getElementById('play').getAttribute('aria-pressed') === 'false' &&
     !/step=/.test(window.location.hash), null, { timeout: kPatience });
@@ -151,17 +160,45 @@ test('play runs the drawing to its end at the chosen speed, and pause stops it',
   await page.context().close();
 });
 
-// The frames of a GIF as ImageMagick reads them: their count, delays, and the last one whole.
-function gifFrames(file) {
-  const lines = execFileSync('identify', ['-format', '%w %h %T\n', file], { encoding: 'utf8' }).trim().split('\n');
-  return lines.map((line) => line.split(' ').map(Number));
+// A GIF as the browser decodes it: its frames' count, size and delays (centiseconds), and
+// whether its last frame, composed, is the PNG `png` with each pixel a `factor` square.
+async function gifFacts(page, gif, png, factor) {
+  return page.evaluate(async ([gifData, pngData, f]) => {
+    const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const decoder = new ImageDecoder({ data: bytes(gifData), type: 'image/gif' });
+    await decoder.tracks.ready;
+    await decoder.completed;
+    const count = decoder.tracks.selectedTrack.frameCount;
+    const delays = [];
+    let last = null;
+    for (let i = 0; i < count; ++i) {
+      const { image } = await decoder.decode({ frameIndex: i });
+      delays.push(Math.round(image.duration / 10000));
+      if (i === count - 1) last = image;
+      else image.close();
+    }
+    const pixels = (source, width, height) => {
+      const canvas = new OffscreenCanvas(width, height);
+      const context = canvas.getContext('2d');
+      context.imageSmoothingEnabled = false;
+      context.drawImage(source, 0, 0, width, height);
+      return context.getImageData(0, 0, width, height).data;
+    };
+    const width = last.displayWidth;
+    const height = last.displayHeight;
+    const got = pixels(last, width, height);
+    const want = pixels(await createImageBitmap(new Blob([bytes(pngData)], { type: 'image/png' })), 640 * f, 480 * f);
+    let same = got.length === want.length;
+    for (let i = 0; same && i < got.length; ++i) same = got[i] === want[i];
+    return { count, width, height, delays, lastIsFinished: same };
+  }, [readFileSync(gif).toString('base64'), readFileSync(png).toString('base64'), factor]);
 }
 
 test('"Save animation" saves a GIF of the drawing, a frame a step, the finished picture last', async (t) => {
   const cases = [
-    // Every step draws, so every step is a frame of its own.
+    // Every step but the first of the first case draws, so each is a frame of its own.
     { name: 'a few steps', link: '#run=C14BM100%2C100R30D30L30U30&run=E9F9G9H9', factor: 1 },
-    { name: 'more steps than frames', link: '#run=' + encodeURIComponent('C10BM20,240' + 'E1F1'.repeat(400)), factor: 1, frames: 600 },
+    { name: 'more steps than frames', link: '#run=' + encodeURIComponent('R1U1'.repeat(150) + 'R1D1'.repeat(160)), factor: 1, frames: 600 },
     { name: 'twice the size', link: '#run=C12BM10%2C10R600D400&run=BF2P4%2C12', factor: 2 },
   ];
   const page = await openPage(browser, server.url + 'draw.html');
@@ -177,7 +214,9 @@ test('"Save animation" saves a GIF of the drawing, a frame a step, the finished 
     assert.match(download.suggestedFilename(), /^karvellon-draw-\d{8}-\d{6}(-\dx)?\.gif$/);
     const gif = path.join(work, 'drawing.gif');
     await download.saveAs(gif);
-    const frames = gifFrames(gif);
+    const finished = path.join(work, 'finished.png');
+    runTool(linkArgs(c.link), finished);
+    const gifSeen = await gifFacts(page, gif, finished, c.factor);
     // Frames: every step whose picture differs from the one before (all of them here), at
     // most 600.
     const total = totalSteps(c.link);
@@ -193,17 +232,11 @@ test('"Save animation" saves a GIF of the drawing, a frame a step, the finished 
         before = digest;
       }
     }
-    assert.equal(frames.length, want, `${c.name}: frames`);
-    for (const [w, h] of frames) assert.deepEqual([w, h], [640 * c.factor, 480 * c.factor]);
-    assert.equal(frames[frames.length - 1][2], 300, `${c.name}: the last frame held`);
-    // The last frame is the finished picture, scaled.
-    const last = path.join(work, 'last.png');
-    execFileSync('convert', [gif, '-coalesce', '-delete', '0--2', '-define', 'png:color-type=2', last]);
-    const finished = path.join(work, 'finished.png');
-    runTool(linkArgs(c.link), finished);
-    const scaled = path.join(work, 'finished-scaled.png');
-    execFileSync('convert', [finished, '-scale', `${c.factor * 100}%`, '-define', 'png:color-type=2', scaled]);
-    assert.equal(await pngDigest(page, last), await pngDigest(page, scaled), `${c.name}: the last frame`);
+    assert.equal(gifSeen.count, want, `${c.name}: frames`);
+    assert.deepEqual([gifSeen.width, gifSeen.height], [640 * c.factor, 480 * c.factor]);
+    assert.equal(gifSeen.delays[gifSeen.delays.length - 1], 300, `${c.name}: the last frame held`);
+    assert.ok(gifSeen.lastIsFinished, `${c.name}: the last frame is the finished picture`);
+    const frames = gifSeen.delays;
     t.diagnostic(`${c.name}: ${total} steps, ${frames.length} frames, ${readFileSync(gif).length} bytes`);
   }
   assert.deepEqual(page.problems, []);

@@ -41,6 +41,8 @@
       });
     }
     if (request.workLimit) _karvellon_draw_set_work_limit(request.workLimit);
+    // Only the first `steps` steps when the request gives a count.
+    if (typeof request.steps === 'number') _karvellon_draw_set_steps(request.steps);
   }
 
   function run(request) {

@@ -15,7 +15,7 @@ window.KarvellonScrubber = (function () {
     for (const value of kSpeeds) {
       const option = document.createElement('option');
       option.value = String(value);
-      option.textContent = value + ' a second';
+      option.textContent = value.toLocaleString('en') + '/s';
       option.selected = value === kDefaultSpeed;
       speed.append(option);
     }

@@ -105,7 +105,7 @@
     if (state.maxWork !== '') {
       if (!/^[0-9]+$/.test(state.maxWork) || Number(state.maxWork) < 1 ||
           Number(state.maxWork) > 9e15) {
-        return { error: 'The work limit must be a whole number of steps, at least 1.' };
+        return { error: 'The work limit must be a whole number of units of work, at least 1.' };
       }
       request.workLimit = Number(state.maxWork);
     }
@@ -249,7 +249,7 @@
     }
     resultBox.textContent = report.line || '';
     statusBox.textContent = 'work: ' + report.work.toLocaleString('en') + ' of ' +
-        report.workLimit.toLocaleString('en') + ' steps';
+        report.workLimit.toLocaleString('en') + ' units of work';
     if (report.end === 'ran') {
       messageBox.textContent = 'Ran to the end.';
       return;
@@ -280,7 +280,7 @@
     let what = report.message;
     if (report.end === 'limit') {
       what = 'stopped at the work limit of ' + report.workLimit.toLocaleString('en') +
-          ' steps (a larger Work limit lets it go on)';
+          ' units of work (a larger Work limit lets it go on)';
     } else if (report.end === 'bad') {
       what = report.message + ' (nothing ran)';
     }

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(WholeNumberFrom(1, 16));
   app.add_flag("--mute", options.mute, "Play no sound");
+  app.add_flag("--loop", options.loop, "Start the show again after its end, until closed");
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
 
   IconPicture icon = DrawMarkerIcon(64);
@@ -66,19 +67,26 @@ int main(int argc, char** argv) {
   std::string why;
   std::unique_ptr<SdlHost> host = SdlHost::Start(options, why);
   if (!host) return NoDisplay(why);
-  auto machine = std::make_unique<Machine>(*host);
-  auto state = std::make_unique<SharedState>();
-  try {
+  // Each show on a machine of its own, as the program starts; with --loop, one after the other
+  // until the window closes or a signal comes.
+  for (;;) {
+    auto machine = std::make_unique<Machine>(*host);
+    auto state = std::make_unique<SharedState>();
     try {
-      RunTitleSequence(*machine, *state);
-    } catch (const EndRequested&) {
-      // The window closed or a signal came: end as the program's own end does.
-      machine->EndProgram();
+      try {
+        RunTitleSequence(*machine, *state);
+      } catch (const EndRequested&) {
+        // The window closed or a signal came: end as the program's own end does.
+        machine->EndProgram();
+      }
+    } catch (const ProgramExit& exit) {
+      if (!options.loop || host->EndAsked()) {
+        host->RestoreDisplay();
+        return exit.status;
+      }
+    } catch (const DisplayUnavailable& error) {
+      return NoDisplay(error.what());
     }
-  } catch (const ProgramExit& exit) {
-    return exit.status;
-  } catch (const DisplayUnavailable& error) {
-    return NoDisplay(error.what());
+    host->StartAgain();
   }
-  return 0;
 }

@@ -9,7 +9,7 @@ set -euo pipefail
 # Building and running the three programs.
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libspng-dev libgif-dev libsndfile1-dev libcli11-dev
+  libsdl2-dev libx11-dev libspng-dev libgif-dev libsndfile1-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
@@ -27,7 +27,8 @@ web_packages=(
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox ffmpeg
+  xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox ffmpeg
+  libxfixes-dev libxss-dev openbox
   desktop-file-utils mandoc
   chromium nodejs
   "${package_packages[@]}"

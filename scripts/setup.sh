@@ -23,13 +23,14 @@ web_packages=(
   emscripten cmake ninja-build python3
 )
 
-# The tests, the fuzz run and the benchmarks (the package checks among them).
+# The tests, the fuzz run and the benchmarks (the package checks among them: lintian,
+# hardening-check from devscripts, appstreamcli).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox ffmpeg
   libxfixes-dev libxss-dev openbox
-  desktop-file-utils mandoc
+  desktop-file-utils mandoc lintian devscripts appstream
   chromium nodejs
   "${package_packages[@]}"
 )

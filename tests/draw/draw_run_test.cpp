@@ -57,9 +57,8 @@ TEST(DrawRun, ThePenColourAndScaleOfTheRunsMakeTheJsonLine) {
 TEST(DrawRun, AFailureStopsTheRunsAndItsTextEscapesInJson) {
   DrawResult result = RunDraw(Runs({"R5.5", "R100"}));
   EXPECT_EQ(result.end, DrawEnd::kFailure);
-  EXPECT_EQ(DrawJson(result),
-            R"({"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,)"
-            R"("failure":"Illegal function call"})");
+  EXPECT_EQ(DrawJson(result), R"({"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,)"
+                              R"("failure":"Illegal function call"})");
   result.message = "a \"quoted\\\" \x01";
   EXPECT_EQ(DrawJson(result).substr(DrawJson(result).find("\"failure\"")),
             R"("failure":"a \"quoted\\\" \u0001"})");
@@ -77,6 +76,11 @@ struct SiteCase {
   std::optional<size_t> inStringCharacter = std::nullopt;
 };
 
+// A case shows as its name, in test names and failures alike.
+void PrintTo(const SiteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DrawSiteTest : public ::testing::TestWithParam<SiteCase> {};
 
 TEST_P(DrawSiteTest, PointsAtTheArgumentAndCharacter) {
@@ -91,11 +95,14 @@ TEST_P(DrawSiteTest, PointsAtTheArgumentAndCharacter) {
 }
 
 const SiteCase kSiteCases[] = {
-    {"CommandInTheSecondRun", Runs({"R5", "BM1,1  R5.5"}), "Illegal function call",
-     DrawField::kRun, 1, 9},
+    {"CommandInTheSecondRun", Runs({"R5", "BM1,1  R5.5"}), "Illegal function call", DrawField::kRun,
+     1, 9},
     {"NumberTooLarge", Runs({"U40000"}), "Illegal function call", DrawField::kRun, 0, 0},
     {"MoveOffTheRange", Runs({"BM32000,0R800"}), "Illegal function call", DrawField::kRun, 0, 9},
-    {"TypeCodeOfAnX", Runs({"R1X\x02" "AB"}), "Type mismatch", DrawField::kRun, 0, 2},
+    {"TypeCodeOfAnX",
+     Runs({"R1X\x02"
+           "AB"}),
+     "Type mismatch", DrawField::kRun, 0, 2},
     // The run points at its "X"; the string it called at the failing command, counted in
     // NAME=TEXT as given.
     {"InsideACalledString", Runs({"R1 X{BOX}", "R1"}, {"OK=R1", "BOX=R2D3X{OK}C"}),
@@ -104,26 +111,25 @@ const SiteCase kSiteCases[] = {
      DrawField::kRun, 0, 0, 0, 7},
     {"TextTooLong", Text(std::string(256, 'H'), "BM10,10"), "Subscript out of range",
      DrawField::kText, 0, 255},
-    {"EmptyAngle", Text("HI", "BM10,10", "", ""), "Illegal function call", DrawField::kAngle, 0,
-     0},
+    {"EmptyAngle", Text("HI", "BM10,10", "", ""), "Illegal function call", DrawField::kAngle, 0, 0},
     {"AngleOutOfRange", Text("HI", "BM10,10", "", " 400"), "Illegal function call",
      DrawField::kAngle, 0, 0},
-    {"PositionMacro", Text("HI", "BM10,10R5.5"), "Illegal function call", DrawField::kPosition,
-     0, 9},
+    {"PositionMacro", Text("HI", "BM10,10R5.5"), "Illegal function call", DrawField::kPosition, 0,
+     9},
     {"ScaleMacro", Text("HI", "BM10,10", "S0"), "Illegal function call", DrawField::kScale, 0, 0},
     // At scale 255 the second character's glyph moves the pen past the 16-bit range.
     {"GlyphOfTheText", Text("HIM", "BM31500,100", "S255"), "Illegal function call",
      DrawField::kText, 0, 1},
-    {"UnknownName", Runs({"R1", "R2X{NONE}"}, {"A=R1"}), "no string is named NONE",
-     DrawField::kRun, 1, 3},
+    {"UnknownName", Runs({"R1", "R2X{NONE}"}, {"A=R1"}), "no string is named NONE", DrawField::kRun,
+     1, 3},
     {"UnknownNameInAString", Runs({"R1"}, {"A=R1", "B=X{A}X{Z}"}), "no string is named Z",
      DrawField::kString, 1, 7},
     {"NoEquals", Runs({"R1"}, {"A=R1", "B"}), "wants NAME=TEXT", DrawField::kString, 1,
      std::nullopt},
     {"NoName", Runs({"R1"}, {"=R1"}), "wants a NAME before the =", DrawField::kString, 0,
      std::nullopt},
-    {"NameTwice", Runs({"R1"}, {"A=R1", "A=R2"}), "the name A is given twice",
-     DrawField::kString, 1, std::nullopt},
+    {"NameTwice", Runs({"R1"}, {"A=R1", "A=R2"}), "the name A is given twice", DrawField::kString,
+     1, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawSiteTest, ::testing::ValuesIn(kSiteCases),
@@ -137,7 +143,9 @@ TEST(DrawRun, ABadRequestRunsNothing) {
 
 TEST(DrawRun, TheStringPastTheLastHandleIsOutOfMemoryNotACrash) {
   DrawRequest request = Runs({"R1"});
-  for (int i = 0; i <= 65536; ++i) request.strings.push_back("N" + std::to_string(i) + "=R1");
+  // Appended, not "N" + ...: GCC 12 warns falsely (-Wrestrict) about that form.
+  for (int i = 0; i <= 65536; ++i)
+    request.strings.push_back((std::string("N") += std::to_string(i)) += "=R1");
   const DrawResult result = RunDraw(request);
   EXPECT_EQ(result.end, DrawEnd::kFailure);
   EXPECT_EQ(result.message, kOutOfMemory);

@@ -482,8 +482,8 @@ void SdlHost::HidePointerAtRest(Nanos wall) {
 void SdlHost::SetIcon() {
   const int size = options_.iconSize;
   if (size <= 0 || options_.iconRgba.size() != static_cast<size_t>(size) * size * 4) return;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      options_.iconRgba.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(options_.iconRgba.data(), size, size, 32,
+                                                         size * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;  // a window without its icon still shows the show
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/pacer.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/pacer.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -23,7 +23,7 @@ struct WindowOptions {
   int scale = 0;            // window scale at start; 0: the largest that fits the desktop
   bool mute = false;        // open no audio device
   bool loop = false;        // the show starts again after its end, in the same window
-  int iconSize = 0;                // the window's icon: iconSize x iconSize RGBA pixels, if any
+  int iconSize = 0;         // the window's icon: iconSize x iconSize RGBA pixels, if any
   std::vector<uint8_t> iconRgba{};
 };
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "draw/draw_export.hpp"
 #include "draw/draw_run.hpp"
 #include "platform/web/canvas_colours.hpp"
 
@@ -114,5 +115,12 @@ EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
 
 // The last run's picture: 640 x 480 canvas colours, row-major.
 EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() { return gRgba.data(); }
+
+// The last run's picture as an indexed PNG at `path`, each pixel `factor` x `factor`. Returns
+// "" or what went wrong.
+EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_save_png(const char* path, int factor) {
+  gReport = WriteScaledPng(path, gResult.pixels, factor);
+  return gReport.c_str();
+}
 
 }  // extern "C"

@@ -5,9 +5,41 @@ file(GLOB KARVELLON_DRAW_SOURCES CONFIGURE_DEPENDS src/draw/*.cpp)
 add_library(karvellon_draw STATIC ${KARVELLON_DRAW_SOURCES})
 target_link_libraries(karvellon_draw PUBLIC karvellon_core)
 
+# The picture and animation writers of the native programs go into the worker as they are, with
+# the libraries under them compiled from Debian's sources (scripts/debian_source.sh unpacks
+# them in build/sources; make web does).
+enable_language(C)
+set(KARVELLON_SOURCES_DIR ${CMAKE_SOURCE_DIR}/build/sources CACHE PATH
+  "Where the Debian sources of giflib, libspng and zlib are unpacked")
+foreach(package giflib libspng zlib)
+  if(NOT EXISTS ${KARVELLON_SOURCES_DIR}/${package}/.unpacked)
+    message(FATAL_ERROR "no ${package} source in ${KARVELLON_SOURCES_DIR}: "
+      "scripts/debian_source.sh ${package} ${KARVELLON_SOURCES_DIR} unpacks it (make web does)")
+  endif()
+endforeach()
+set(giflib ${KARVELLON_SOURCES_DIR}/giflib)
+add_library(karvellon_giflib STATIC ${giflib}/egif_lib.c ${giflib}/gif_err.c ${giflib}/gif_hash.c
+  ${giflib}/gifalloc.c ${giflib}/openbsd-reallocarray.c)
+target_include_directories(karvellon_giflib SYSTEM PUBLIC ${giflib})
+set(zlib ${KARVELLON_SOURCES_DIR}/zlib)
+add_library(karvellon_zlib STATIC ${zlib}/adler32.c ${zlib}/compress.c ${zlib}/crc32.c ${zlib}/deflate.c
+  ${zlib}/inffast.c ${zlib}/inflate.c ${zlib}/inftrees.c ${zlib}/trees.c ${zlib}/zutil.c)
+target_include_directories(karvellon_zlib SYSTEM PUBLIC ${zlib})
+add_library(karvellon_spng STATIC ${KARVELLON_SOURCES_DIR}/libspng/spng/spng.c)
+target_include_directories(karvellon_spng SYSTEM PUBLIC ${KARVELLON_SOURCES_DIR}/libspng/spng)
+target_compile_definitions(karvellon_spng PUBLIC SPNG_STATIC)
+target_link_libraries(karvellon_spng PUBLIC karvellon_zlib)
+# Their own code, not ours: built as Debian builds it, without our warnings.
+foreach(library karvellon_giflib karvellon_zlib karvellon_spng)
+  target_compile_options(${library} PRIVATE -w)
+endforeach()
+add_library(karvellon_writers STATIC src/platform/atomic_file.cpp src/platform/gif_writer.cpp
+  src/platform/png_writer.cpp)
+target_link_libraries(karvellon_writers PUBLIC karvellon_core karvellon_giflib karvellon_spng)
+
 set(KARVELLON_DRAW_WORKER_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/draw)
 add_executable(karvellon-draw-worker apps/karvellon_draw_web.cpp)
-target_link_libraries(karvellon-draw-worker PRIVATE karvellon_draw)
+target_link_libraries(karvellon-draw-worker PRIVATE karvellon_draw karvellon_writers)
 set_target_properties(karvellon-draw-worker PROPERTIES OUTPUT_NAME draw-module SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/draw
   LINK_DEPENDS "${KARVELLON_DRAW_WORKER_DIR}/worker_pre.js;${KARVELLON_DRAW_WORKER_DIR}/worker_post.js")

@@ -1,7 +1,8 @@
 // The playground's worker, after the draw module: one request at a time through the draw
 // runner, the result and the picture posted back; also the chart of the stroke font's glyphs.
-// Messages in: {type: 'run', id, request} and {type: 'chart', id}. Out: {type: 'result', id,
-// report, rgba} and {type: 'chart', id, width, height, cells: [{code, rgba}]}.
+// Messages in: {type: 'run', id, request}, {type: 'png', id, request, factor} and {type:
+// 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file', id, bytes} and {type:
+// 'chart', id, width, height, cells: [{code, rgba}]}.
 (function () {
   const kWidth = 640;
   const kHeight = 480;
@@ -18,6 +19,12 @@
     } finally {
       _free(at);
     }
+  }
+
+  function withPath(path, call) {
+    let out;
+    withBytes(path, function (at) { out = call(at); });
+    return out;
   }
 
   function run(request) {
@@ -80,11 +87,29 @@
     return { width: width, height: height, cells: cells };
   }
 
+  // The request's picture as a file made by the native tool's own writer: its bytes.
+  function saved(write, path) {
+    const problem = write();
+    if (problem !== '') throw new Error(problem);
+    const bytes = FS.readFile(path);
+    FS.unlink(path);
+    return bytes;
+  }
+
   function handle(message) {
     if (message.type === 'run') {
       const result = run(message.request);
       postMessage({ type: 'result', id: message.id, report: result.report, rgba: result.rgba.buffer },
                   [result.rgba.buffer]);
+    } else if (message.type === 'png') {
+      run(message.request);
+      const factor = message.factor;
+      const bytes = saved(function () {
+        return withPath('/picture.png', function (at) {
+          return UTF8ToString(_karvellon_draw_save_png(at, factor));
+        });
+      }, '/picture.png');
+      postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
     } else if (message.type === 'chart') {
       const result = chart();
       postMessage({ type: 'chart', id: message.id, width: result.width, height: result.height,

@@ -66,7 +66,9 @@ std::string Number(std::optional<size_t> value) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void karvellon_draw_reset() { gRequest = DrawRequest{}; }
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_reset() {
+  gRequest = DrawRequest{};
+}
 
 EMSCRIPTEN_KEEPALIVE void karvellon_draw_add_string(const char* text, int length) {
   gRequest.strings.emplace_back(text, static_cast<size_t>(length));
@@ -114,7 +116,9 @@ EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
 }
 
 // The last run's picture: 640 x 480 canvas colours, row-major.
-EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() { return gRgba.data(); }
+EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() {
+  return gRgba.data();
+}
 
 // The last run's picture as an indexed PNG at `path`, each pixel `factor` x `factor`. Returns
 // "" or what went wrong.

@@ -55,3 +55,20 @@ add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/draw-worker.js
     karvellonDrawWorkerSource $<TARGET_FILE:karvellon-draw-worker> ${KARVELLON_WEB_OUT}/draw-worker.js
   DEPENDS karvellon-draw-worker ${CMAKE_SOURCE_DIR}/cmake/embed_script.py)
 add_custom_target(karvellon-draw-page ALL DEPENDS ${KARVELLON_WEB_OUT}/draw-worker.js)
+
+# The gallery of the playground, made at build time by a tool that runs the show's own code
+# (under Node, as the Emscripten build of it, its wasm inside the script since this Node cannot
+# fetch a file by its path) and checks each piece of the show's art against
+# the show's pixels.
+find_program(KARVELLON_NODE NAMES node nodejs REQUIRED)
+add_executable(karvellon-gallery tools/gallery/karvellon_gallery.cpp)
+target_link_libraries(karvellon-gallery PRIVATE karvellon_draw)
+set_target_properties(karvellon-gallery PROPERTIES SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+target_link_options(karvellon-gallery PRIVATE -fexceptions -sENVIRONMENT=node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1)
+add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/draw-gallery.js
+  COMMAND ${KARVELLON_NODE} $<TARGET_FILE:karvellon-gallery> > ${KARVELLON_WEB_OUT}/draw-gallery.js.new
+  COMMAND ${CMAKE_COMMAND} -E rename ${KARVELLON_WEB_OUT}/draw-gallery.js.new ${KARVELLON_WEB_OUT}/draw-gallery.js
+  DEPENDS karvellon-gallery VERBATIM)
+add_custom_target(karvellon-draw-gallery ALL DEPENDS ${KARVELLON_WEB_OUT}/draw-gallery.js)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host.hpp"
 #include "platform/gif_writer.hpp"
+#include "platform/host.hpp"
 #include "platform/png_writer.hpp"
 
 namespace karvellon {
@@ -54,8 +54,8 @@ std::string WriteAnimation(const std::string& path, uint64_t totalSteps, int fac
     return error;
   const std::vector<uint64_t> steps = AnimationSteps(totalSteps);
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
-    if (std::string error = gif.AddFrame(ScaledPicture(pictureAt(steps[i]), factor),
-                                         kAnimationFrameCentiseconds);
+    if (std::string error =
+            gif.AddFrame(ScaledPicture(pictureAt(steps[i]), factor), kAnimationFrameCentiseconds);
         !error.empty())
       return error;
   }

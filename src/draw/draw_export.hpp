@@ -14,7 +14,7 @@ namespace karvellon {
 
 inline constexpr int kLargestExportFactor = 4;
 inline constexpr size_t kMostAnimationFrames = 600;
-inline constexpr int kAnimationFrameCentiseconds = 4;  // 25 frames a second
+inline constexpr int kAnimationFrameCentiseconds = 4;   // 25 frames a second
 inline constexpr int kAnimationHoldCentiseconds = 300;  // the finished picture, before a repeat
 
 // The 640 x 480 picture with every pixel a `factor` x `factor` square (factor 1 to 4).

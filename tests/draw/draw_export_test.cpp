@@ -17,15 +17,9 @@ TEST(AnimationSteps, EveryStepWhileTheyFitElseSpreadEvenlyEndingAtTheLast) {
     std::vector<uint64_t> want;  // empty: only the shape is checked below
   };
   const Case cases[] = {
-      {0, 600, {0}},
-      {1, 600, {1}},
-      {5, 600, {1, 2, 3, 4, 5}},
-      {7, 3, {3, 5, 7}},
-      {10, 4, {3, 5, 8, 10}},
-      {600, 600, {}},
-      {601, 600, {}},
-      {1'000'003, 600, {}},
-      {UINT64_MAX / 2, 600, {}},
+      {0, 600, {0}},     {1, 600, {1}},          {5, 600, {1, 2, 3, 4, 5}},
+      {7, 3, {3, 5, 7}}, {10, 4, {3, 5, 8, 10}}, {600, 600, {}},
+      {601, 600, {}},    {1'000'003, 600, {}},   {UINT64_MAX / 2, 600, {}},
   };
   for (const Case& c : cases) {
     const std::vector<uint64_t> steps = AnimationSteps(c.total, c.most);
@@ -51,7 +45,8 @@ TEST(AnimationSteps, EveryStepWhileTheyFitElseSpreadEvenlyEndingAtTheLast) {
 
 TEST(ScaledPicture, EveryPixelBecomesASquareOfTheFactor) {
   std::vector<uint8_t> picture(kScreenPixels);
-  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
+  for (size_t i = 0; i < picture.size(); ++i)
+    picture[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
   for (const int factor : {1, 2, 3, 4}) {
     const std::vector<uint8_t> scaled = ScaledPicture(picture, factor);
     const size_t width = 640 * static_cast<size_t>(factor);

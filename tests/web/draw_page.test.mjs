@@ -1,18 +1,17 @@
 // The macro playground draws what karvellon-draw draws, says what it says, and stays usable
 // while a macro runs away.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { addPictureTools, binDir, kPatience, launch, openPage, serve, webDir } from './harness.mjs';
+import { canvasDigest, output, pngDigest, runTool, settled } from './draw_support.mjs';
 
 let server;
 let browser;
 const work = mkdtempSync(path.join(tmpdir(), 'karvellon-draw-page-'));
-const draw = path.join(binDir, 'karvellon-draw');
 
 before(async () => {
   [server, browser] = await Promise.all([serve(), launch()]);
@@ -71,48 +70,6 @@ function toolArgs(c) {
   }
   if (c.maxWork) args.push('--max-work', c.maxWork);
   return args.concat(c.runs || []);
-}
-
-// What a program printed (without the last newline) and its exit status.
-function output(file, args, options = {}) {
-  try {
-    const line = execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], ...options });
-    return { line: line.trimEnd(), status: 0 };
-  } catch (error) {
-    if (typeof error.status !== 'number') throw error;
-    return { line: error.stdout.trimEnd(), status: error.status };
-  }
-}
-
-// The tool's JSON line and exit status; with `png`, also its picture.
-function runTool(args, png) {
-  return output(draw, png ? ['--png', png, ...args] : args);
-}
-
-// Waits until the page shows the result of its latest request; returns what it shows.
-async function settled(page, after = 0) {
-  await page.waitForFunction(
-    (seen) => {
-      const api = window.karvellonDraw;
-      return api && api.requested > seen && api.shown === api.requested && !api.running &&
-        !api.pending;
-    },
-    after, { timeout: kPatience, polling: 20 });
-  return page.evaluate(() => ({
-    requested: window.karvellonDraw.requested,
-    result: document.getElementById('result').textContent,
-    message: document.getElementById('message').textContent,
-    command: document.getElementById('command').textContent,
-    hash: window.location.hash,
-  }));
-}
-
-async function canvasDigest(page) {
-  return page.evaluate(() => window.karvellonPictures.digest(document.getElementById('screen')));
-}
-
-async function pngDigest(page, file) {
-  return page.evaluate((png) => window.karvellonPictures.decode(png), readFileSync(file).toString('base64'));
 }
 
 test('for every input the canvas is the tool\'s PNG and the result its JSON line', async (t) => {

@@ -1,7 +1,8 @@
 // The playground's worker, after the draw module: one request at a time through the draw
 // runner, the result and the picture posted back; also the chart of the stroke font's glyphs.
-// Messages in: {type: 'run', id, request}, {type: 'png', id, request, factor} and {type:
-// 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file', id, bytes} and {type:
+// Messages in: {type: 'run', id, request}, {type: 'png', id, request, factor}, {type: 'thumbs',
+// id, requests} and {type: 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file',
+// id, bytes}, {type: 'thumbs', id, width, height, pictures: [{report, rgba}]} and {type:
 // 'chart', id, width, height, cells: [{code, rgba}]}.
 (function () {
   const kWidth = 640;
@@ -96,6 +97,27 @@
     return bytes;
   }
 
+  // A picture a quarter the size each way, each pixel the average of the four by four it
+  // stands for, so that no thin stroke vanishes from a small picture.
+  function quarter(rgba) {
+    const width = kWidth / 4;
+    const height = kHeight / 4;
+    const out = new Uint8ClampedArray(width * height * 4);
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        for (let k = 0; k < 4; ++k) {
+          let sum = 0;
+          for (let dy = 0; dy < 4; ++dy) {
+            const row = ((y * 4 + dy) * kWidth + x * 4) * 4 + k;
+            sum += rgba[row] + rgba[row + 4] + rgba[row + 8] + rgba[row + 12];
+          }
+          out[(y * width + x) * 4 + k] = Math.round(sum / 16);
+        }
+      }
+    }
+    return out;
+  }
+
   function handle(message) {
     if (message.type === 'run') {
       const result = run(message.request);
@@ -110,6 +132,13 @@
         });
       }, '/picture.png');
       postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
+    } else if (message.type === 'thumbs') {
+      const pictures = message.requests.map(function (request) {
+        const result = run(request);
+        return { report: result.report, rgba: quarter(result.rgba).buffer };
+      });
+      postMessage({ type: 'thumbs', id: message.id, width: kWidth / 4, height: kHeight / 4,
+                    pictures: pictures }, pictures.map(function (p) { return p.rgba; }));
     } else if (message.type === 'chart') {
       const result = chart();
       postMessage({ type: 'chart', id: message.id, width: result.width, height: result.height,

@@ -17,6 +17,10 @@
   const byId = function (id) { return document.getElementById(id); };
   const runsBox = byId('runs');
   const stringsBox = byId('strings');
+  const editors = new Map([
+    [runsBox, window.KarvellonEditor.attach(runsBox)],
+    [stringsBox, window.KarvellonEditor.attach(stringsBox, { named: true })],
+  ]);
   const withTextBox = byId('with-text');
   const maxWorkBox = byId('max-work');
   const fieldBoxes = {};
@@ -32,7 +36,7 @@
   // `pending` while a change waits for its frame.
   const api = {
     requested: 0, shown: 0, report: null, running: false, pending: false, chart: false,
-    exporting: false,
+    exporting: false, gallery: null,
   };
   window.karvellonDraw = api;
 
@@ -86,6 +90,7 @@
     withTextBox.checked = state.withText;
     for (const name of kTextFields) putValues(fieldBoxes[name], [state[name]], false);
     maxWorkBox.value = state.maxWork;
+    for (const editor of editors.values()) editor.refresh();
   }
 
   // The request for the worker, or a message when the work limit field is not a number.
@@ -159,6 +164,10 @@
       from.terminate();
       return;
     }
+    if (message.type === 'thumbs') {
+      showThumbs(from, message);
+      return;
+    }
     if (message.type === 'file') {
       exported(from, message);
       return;
@@ -221,6 +230,7 @@
   }
 
   function showReport(state, report, problem) {
+    for (const editor of editors.values()) editor.clear('fault');
     messageBox.replaceChildren();
     pointerBox.hidden = true;
     messageBox.className = problem ? 'bad' : report.end;
@@ -273,6 +283,10 @@
         return p.text + '\n' + ' '.repeat(p.index) + '^';
       }).join('\n');
       pointerBox.hidden = false;
+      // Underlined in the text itself, where it lies in a box of several lines.
+      for (const p of pointers) {
+        if (editors.has(p.box)) editors.get(p.box).mark('fault', p.line, p.index, 1);
+      }
       // The innermost place is the one to fix: the button selects it in its box.
       const last = pointers[pointers.length - 1];
       const button = document.createElement('button');
@@ -472,6 +486,43 @@
     }
     api.chart = true;
   }
+
+  // ---- The gallery: links to playground states, each shown as a small picture ----
+
+  const galleryList = byId('gallery-entries');
+  const galleryEntries = window.karvellonGallery || [];
+  function showGallery() {
+    const requests = [];
+    for (const entry of galleryEntries) {
+      const item = document.createElement('li');
+      const link = document.createElement('a');
+      link.href = entry.link;
+      link.title = entry.about;
+      if (entry.show) link.classList.add('show');
+      const canvas = document.createElement('canvas');
+      canvas.width = 160;
+      canvas.height = 120;
+      canvas.setAttribute('aria-hidden', 'true');
+      const name = document.createElement('span');
+      name.textContent = entry.name;
+      link.append(canvas, name);
+      item.append(link);
+      galleryList.append(item);
+      requests.push(requestOf(Link.parseFragment(entry.link).state).request);
+    }
+    if (requests.length > 0) startWorker().postMessage({ type: 'thumbs', id: 0, requests: requests });
+  }
+
+  function showThumbs(from, message) {
+    from.terminate();
+    const canvases = galleryList.querySelectorAll('canvas');
+    message.pictures.forEach(function (picture, i) {
+      canvases[i].getContext('2d').putImageData(
+          new ImageData(new Uint8ClampedArray(picture.rgba), message.width, message.height), 0, 0);
+    });
+    api.gallery = message.pictures.map(function (picture) { return picture.report; });
+  }
+  showGallery();
 
   // ---- Start: the link's state, or an example ----
 

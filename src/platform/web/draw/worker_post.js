@@ -40,6 +40,8 @@
       });
     }
     if (request.workLimit) _karvellon_draw_set_work_limit(request.workLimit);
+    // Only the first `steps` steps when the request gives a count.
+    if (typeof request.steps === 'number') _karvellon_draw_set_steps(request.steps);
     const report = JSON.parse(UTF8ToString(_karvellon_draw_run()));
     const at = _karvellon_draw_rgba();
     return { report: report, rgba: HEAPU8.slice(at, at + kWidth * kHeight * 4) };

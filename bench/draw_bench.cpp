@@ -14,12 +14,8 @@ using namespace karvellon;
 DrawRequest FanOut(const std::string& leaf) {
   DrawRequest request;
   for (int i = 0; i < 40; ++i) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "text" + std::string.
-    std::string next = "{S";
-    next += std::to_string(i + 1) + "}";
-    std::string string = "S";
-    string += std::to_string(i) + "=X" + next + "X" + next;
-    request.strings.push_back(string);
+    const std::string next = "{S" + std::to_string(i + 1) + "}";
+    request.strings.push_back("S" + std::to_string(i) + "=X" + next + "X" + next);
   }
   request.strings.push_back("S40=" + leaf);
   request.runs = {"BM0,0X{S0}"};
@@ -39,15 +35,9 @@ void RunToLimit(benchmark::State& state, const std::string& leaf) {
       benchmark::Counter(static_cast<double>(work), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_DrawFanOutCallsToLimit(benchmark::State& state) {
-  RunToLimit(state, "");
-}
-void BM_DrawFanOutStrokesToLimit(benchmark::State& state) {
-  RunToLimit(state, "R1L1");
-}
-void BM_DrawFanOutPaintsToLimit(benchmark::State& state) {
-  RunToLimit(state, "P1,3P2,3");
-}
+void BM_DrawFanOutCallsToLimit(benchmark::State& state) { RunToLimit(state, ""); }
+void BM_DrawFanOutStrokesToLimit(benchmark::State& state) { RunToLimit(state, "R1L1"); }
+void BM_DrawFanOutPaintsToLimit(benchmark::State& state) { RunToLimit(state, "P1,3P2,3"); }
 
 // The README's two pictures in one run: strings, a paint and a line of stroke text.
 void BM_DrawReadmePicture(benchmark::State& state) {

@@ -363,7 +363,7 @@ TEST_F(MacroTest, HandlesRunOutAfter65536LiveOnesAndTheLowestFreedIsReusedFirst)
   macro.Release(strings[5]);
   EXPECT_EQ(macro.Reference(oneMore), std::string("\x03\x05\x00", 3));
   std::string another = "R3";
-  EXPECT_EQ(macro.Reference(another), std::string("\x03\xbc\x02", 3));     // 700
+  EXPECT_EQ(macro.Reference(another), std::string("\x03\xbc\x02", 3));  // 700
   EXPECT_EQ(macro.Reference(strings[9]), std::string("\x03\x09\x00", 3));  // still its own
 }
 
@@ -492,9 +492,7 @@ TEST_F(MacroTest, CallsNestUpToTheLimit) {
   // strings[i] calls strings[i + 1]; the last one moves.
   std::deque<std::string> strings(MacroLanguage::kMaxNesting + 1);
   strings.back() = "R1";
-  // Appended, not "X" + ...: GCC 12 warns falsely (-Wrestrict) about that form.
-  for (size_t i = strings.size() - 1; i-- > 0;)
-    (strings[i] = "X") += macro.Reference(strings[i + 1]);
+  for (size_t i = strings.size() - 1; i-- > 0;) strings[i] = "X" + macro.Reference(strings[i + 1]);
   Run("X" + macro.Reference(strings[1]));  // kMaxNesting calls deep
   EXPECT_EQ(surface.PenPosition(), PenAt(321, 240));
   EXPECT_EQ(Failure("X" + macro.Reference(strings[0])), kOutOfStackSpace);

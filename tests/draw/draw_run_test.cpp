@@ -147,9 +147,7 @@ TEST(DrawRun, ABadRequestRunsNothing) {
 
 TEST(DrawRun, TheStringPastTheLastHandleIsOutOfMemoryNotACrash) {
   DrawRequest request = Runs({"R1"});
-  // Appended, not "N" + ...: GCC 12 warns falsely (-Wrestrict) about that form.
-  for (int i = 0; i <= 65536; ++i)
-    request.strings.push_back((std::string("N") += std::to_string(i)) += "=R1");
+  for (int i = 0; i <= 65536; ++i) request.strings.push_back("N" + std::to_string(i) + "=R1");
   const DrawResult result = RunDraw(request);
   EXPECT_EQ(result.end, DrawEnd::kFailure);
   EXPECT_EQ(result.message, kOutOfMemory);

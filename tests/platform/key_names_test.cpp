@@ -112,8 +112,7 @@ TEST(ParseKeyName, EachNameThroughTheKeyPoll) {
     EXPECT_EQ(keyboard.PollKey(), c.polled) << c.name;
   }
   for (int n = 1; n <= 12; ++n) {
-    std::string name = "F";  // appended: GCC 12 warns falsely (-Wrestrict) about "F" + ...
-    name += std::to_string(n);
+    const std::string name = "F" + std::to_string(n);
     const std::optional<KeyPress> key = ParseKeyName(name);
     ASSERT_TRUE(key.has_value()) << name;
     EXPECT_TRUE(PollReturnsExtended(key->scanCode)) << name;

@@ -5,7 +5,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: setup setup-test setup-package setup-web dev release run test bench fuzz fuzz-build \
-	install package web web-test-tools web-figures docs clean
+	install package web web-test-tools web-figures web-audit docs clean
 
 # What building and running need; the tests' tools come on top only for the targets that use them.
 setup:
@@ -67,6 +67,11 @@ web: setup-web
 # Figures of the web page: its size, its time to the first picture, its processor time.
 web-figures: web web-test-tools
 	node tests/web/measure.mjs
+
+# Lighthouse on both pages (served gzipped from 127.0.0.1), mobile and desktop presets: the
+# four scores and the layout shift of each.
+web-audit: web web-test-tools
+	node tests/web/audit.mjs
 
 # The browser tests' driver, exactly as the lockfile has it.
 web-test-tools: setup-test

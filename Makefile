@@ -50,9 +50,11 @@ fuzz: fuzz-build
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
 
-# The pictures of docs/, drawn again by the release build's karvellon-draw.
+# The pictures of docs/, drawn again by the release build's karvellon-draw, and the web pages'
+# preview picture and app icons, by karvellon-capture and karvellon-icon.
 docs: release
 	bash docs/pictures.sh build/release/bin docs/pictures
+	bash scripts/web-pictures.sh build/release/bin src/platform/web/page
 
 # A Debian package in build/release/.
 package: setup-package release

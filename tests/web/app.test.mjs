@@ -77,6 +77,12 @@ test('the preview picture and the icons are what the programs draw', () => {
   }
 });
 
+test('the service worker keeps every file of the build', () => {
+  const kept = readFileSync(path.join(webDir, 'sw.js'), 'utf8').match(/"files": (\[[^\]]*\])/)[1];
+  const files = readdirSync(webDir).filter((name) => name !== 'sw.js').sort();
+  assert.deepEqual(JSON.parse(kept).sort(), files);
+});
+
 test('after one visit both pages work with the network off', async () => {
   const page = await openPage(browser, server.url + '?trace');
   await waitForEvent(page, (event) => event.event === 'step');

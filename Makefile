@@ -60,6 +60,7 @@ package: setup-package release
 
 # The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).
 web: setup-web
+	@for p in giflib libspng zlib; do bash scripts/debian_source.sh $$p build/sources; done
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-cmake -G Ninja \
 	  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build build/web-cmake -j $(JOBS)

@@ -160,20 +160,31 @@ int main(int argc, char** argv) {
       ->needs(textOption);
   std::string maxWork;
   app.add_option("--max-work", maxWork,
-                 "N: stop a run after N steps of work, one for each macro command and one for "
+                 "N: stop a run whose work passes N units, one for each macro command and one for "
                  "every " +
                      std::to_string(karvellon::kPixelsPerStep) + " pixels written (default " +
                      std::to_string(karvellon::kDefaultWorkLimit) + "), exit status 3");
+  std::string steps;
+  app.add_option("--steps", steps,
+                 "N: run only the first N steps of the MACROs and the text together (one for "
+                 "each command letter), as if the text ended there");
   app.add_option("MACRO", request.runs, "macro strings, each run as one run");
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
   request.withText = textOption->count() > 0;
   if (app.count("--max-work") > 0) {
     const std::optional<uint64_t> limit = WholeNumber(maxWork);
     if (!limit || *limit == 0) {
-      return BadOption(app, "--max-work must be a whole number of steps, at least 1, not " +
+      return BadOption(app, "--max-work must be a whole number of units, at least 1, not " +
                                 Quoted(maxWork));
     }
     request.workLimit = *limit;
+  }
+  if (app.count("--steps") > 0) {
+    request.steps = WholeNumber(steps);
+    if (!request.steps) {
+      return BadOption(app, "--steps must be a whole number of steps, 0 or more, not " +
+                                Quoted(steps));
+    }
   }
   Area area;
   if (cropOption->count() > 0) {
@@ -209,7 +220,7 @@ int main(int argc, char** argv) {
       Complain(app, AtArgument(request, result.site,
                                "stopped at the work limit of " +
                                    std::to_string(request.workLimit) +
-                                   " steps (--max-work raises it)"));
+                                   " units of work (--max-work raises it)"));
       status = kStatusLimit;
       break;
   }

@@ -18,9 +18,10 @@ package_packages=(
   dpkg-dev file
 )
 
-# The web pages: Emscripten and the C++ build tools.
+# The web pages: Emscripten and the C++ build tools; dpkg-dev unpacks the Debian sources of the
+# libraries the pages compile themselves (scripts/debian_source.sh).
 web_packages=(
-  emscripten cmake ninja-build python3
+  emscripten cmake ninja-build python3 dpkg-dev
 )
 
 # The tests, the fuzz run and the benchmarks (the package checks among them).

@@ -79,22 +79,26 @@ window.KarvellonScreen = (function () {
       // Downloads the picture as a PNG named after `stem` and the local date and time.
       save: function (stem) {
         canvas.toBlob(function (blob) {
-          if (!blob) return;
-          const now = new Date();
-          const two = function (n) { return String(n).padStart(2, '0'); };
-          const link = document.createElement('a');
-          link.download = stem + '-' + now.getFullYear() + two(now.getMonth() + 1) +
-              two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) +
-              two(now.getSeconds()) + '.png';
-          link.href = URL.createObjectURL(blob);
-          document.body.appendChild(link);
-          link.click();
-          link.remove();
-          setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+          if (blob) download(blob, stem, '.png');
         }, 'image/png');
       },
     };
   }
 
-  return { attach: attach, width: kWidth, height: kHeight };
+  // Downloads `blob` as STEM-YYYYMMDD-HHMMSS followed by `ending` (local date and time).
+  function download(blob, stem, ending) {
+    const now = new Date();
+    const two = function (n) { return String(n).padStart(2, '0'); };
+    const link = document.createElement('a');
+    link.download = stem + '-' + now.getFullYear() + two(now.getMonth() + 1) +
+        two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) +
+        two(now.getSeconds()) + ending;
+    link.href = URL.createObjectURL(blob);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  }
+
+  return { attach: attach, download: download, width: kWidth, height: kHeight };
 })();

@@ -5,8 +5,8 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: help setup setup-test setup-package setup-web dev release run test plain-builds bench fuzz fuzz-build \
-	install package web web-test-tools web-figures docs clean
+.PHONY: help setup setup-test setup-package setup-web dev release run test plain-builds bench fuzz \
+	fuzz-build install package web web-test-tools web-figures web-audit docs clean
 .DEFAULT_GOAL := help
 
 ## List these targets.
@@ -81,10 +81,12 @@ fuzz: fuzz-build
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
 
-# The pictures of docs/, drawn again by the release build's karvellon-draw.
-## Draw the pictures of docs/ again.
+# The pictures of docs/, drawn again by the release build's karvellon-draw, and the web pages'
+# preview picture and app icons, by karvellon-capture and karvellon-icon.
+## Draw the pictures of docs/ and the web pages' pictures again.
 docs: release
 	bash docs/pictures.sh build/release/bin docs/pictures
+	bash scripts/web-pictures.sh build/release/bin src/platform/web/page
 
 # A Debian package in build/release/.
 ## Make a Debian package in build/release/.
@@ -103,6 +105,12 @@ web: setup-web
 ## Measure the web page: size, first picture, processor time.
 web-figures: web web-test-tools
 	node tests/web/measure.mjs
+
+# Lighthouse on both pages (served gzipped from 127.0.0.1), mobile and desktop presets: the
+# four scores and the layout shift of each.
+## Audit both web pages with Lighthouse.
+web-audit: web web-test-tools
+	node tests/web/audit.mjs
 
 # The browser tests' driver, exactly as the lockfile has it.
 ## Install the browser tests' driver from npm.

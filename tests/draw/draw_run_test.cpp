@@ -83,6 +83,11 @@ struct SiteCase {
   std::optional<size_t> inStringCharacter = std::nullopt;
 };
 
+// A case shows as its name, in test names and failures alike.
+void PrintTo(const SiteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DrawSiteTest : public ::testing::TestWithParam<SiteCase> {};
 
 TEST_P(DrawSiteTest, PointsAtTheArgumentAndCharacter) {

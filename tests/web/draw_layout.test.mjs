@@ -76,7 +76,7 @@ for (const screen of kScreens) {
 
     // Nothing wider than the screen, also with the reference opened.
     const sideways = () => page.evaluate(() =>
-      document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      Math.max(0, document.documentElement.scrollWidth - document.documentElement.clientWidth));
     assert.equal(await sideways(), 0, 'no sideways scroll');
     assert.equal(await page.evaluate(() => document.getElementById('reference').open), !narrow,
       'the reference is open only beside the editor');

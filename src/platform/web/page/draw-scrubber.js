@@ -4,21 +4,11 @@
 'use strict';
 
 window.KarvellonScrubber = (function () {
-  // Steps a second while playing.
-  const kSpeeds = [1, 4, 15, 60, 240, 1000];
-  const kDefaultSpeed = 15;
-
   // elements: {range, back, on, play, speed, info, mark, canvas}; choose(step or null for the
   // end) asks the page for a step; ready() says whether the page shows what it was last asked.
   function attach(elements, choose, ready) {
+    // speed: a choice of steps a second, in the page's own options.
     const { range, back, on, play, speed, info, mark, canvas } = elements;
-    for (const value of kSpeeds) {
-      const option = document.createElement('option');
-      option.value = String(value);
-      option.textContent = value.toLocaleString('en') + '/s';
-      option.selected = value === kDefaultSpeed;
-      speed.append(option);
-    }
     let total = 0;
     let shown = 0;
     let playing = false;
@@ -128,5 +118,5 @@ window.KarvellonScrubber = (function () {
     };
   }
 
-  return { attach: attach, speeds: kSpeeds };
+  return { attach: attach };
 })();

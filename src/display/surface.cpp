@@ -798,7 +798,14 @@ DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first, int length
   if (first != kClipLeft && row[first - 1] != border) return Walk::kOther;
   if (last != kClipRight && row[last + 1] != border) return Walk::kOther;
   const SpanScan scan = ScanSpan(row + first, static_cast<size_t>(length), paint, border);
-  if (scan.border) return Walk::kOther;
+  if (scan.border) {
+    // A row of border just where the span is (a region's last row, most often) holds nothing
+    // the general case would paint or queue: the span stops here.
+    if (row[first] == border &&
+        SkipBorder(row + first, static_cast<size_t>(length), border) == static_cast<size_t>(length))
+      return Walk::kStops;
+    return Walk::kOther;
+  }
   // Painted as the general case paints it: the whole span, charged as one run.
   FillRun(row + first, static_cast<size_t>(length), paint);
   clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);

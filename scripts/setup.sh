@@ -28,7 +28,7 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox ffmpeg
-  desktop-file-utils mandoc
+  desktop-file-utils mandoc strace time
   chromium nodejs
   "${package_packages[@]}"
 )

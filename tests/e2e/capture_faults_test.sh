@@ -249,7 +249,8 @@ else
       strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 \
       -e inject=rename,renameat,renameat2:delay_exit=4000000:when=1 \
       env --default-signal=HUP,INT,TERM sh -c 'echo $$ >pid; exec "$@"' sh "$capture" \
-      --shot board=old.png --gif old.gif --wav old.wav --trace old.jsonl 2>stderr &
+      --shot board=old.png --gif old.gif --wav old.wav --video old.mkv --video-scale 1 \
+      --trace old.jsonl 2>stderr &
     run_pid=$!
     for ((i = 0; i < 6000; i++)); do
       [[ "$(head -c 3 old.png)" != old ]] && break
@@ -267,6 +268,7 @@ else
     is_png old.png || fail "$signal during the renames: the shot is not new"
     is_gif old.gif || fail "$signal during the renames: the GIF is not new"
     file old.wav | grep -q 'RIFF.*WAVE audio' || fail "$signal during the renames: the WAV is not new"
+    file old.mkv | grep -q 'Matroska' || fail "$signal during the renames: the video is not new"
     [[ $(last_status old.jsonl) == 0 ]] || fail "$signal during the renames: trace ends $(tail -n 1 old.jsonl)"
     check_no_temporaries "$signal during the renames"
   done

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "draw/draw_export.hpp"
 #include "draw/draw_run.hpp"
 #include "platform/web/canvas_colours.hpp"
 
@@ -65,7 +66,9 @@ std::string Number(std::optional<size_t> value) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void karvellon_draw_reset() { gRequest = DrawRequest{}; }
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_reset() {
+  gRequest = DrawRequest{};
+}
 
 EMSCRIPTEN_KEEPALIVE void karvellon_draw_add_string(const char* text, int length) {
   gRequest.strings.emplace_back(text, static_cast<size_t>(length));
@@ -88,8 +91,17 @@ EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_work_limit(double limit) {
   if (limit >= 1 && limit <= 9e15) gRequest.workLimit = static_cast<uint64_t>(limit);
 }
 
+// Only the first `steps` steps; a negative count runs them all.
+EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_steps(double steps) {
+  if (steps < 0) {
+    gRequest.steps.reset();
+  } else if (steps <= 9e15) {
+    gRequest.steps = static_cast<uint64_t>(steps);
+  }
+}
+
 // Runs the request; returns the result as one JSON object: the tool's line ("line", null for a
-// bad request), how it ended, the message, where, and the work it took.
+// bad request), how it ended, the message, where, the work it took and the steps that ran.
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
   gResult = RunDraw(gRequest);
   const DrawSite& site = gResult.site;
@@ -105,7 +117,8 @@ EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
   gReport += ",\"inString\":" + Number(site.inString);
   gReport += ",\"inStringCharacter\":" + Number(site.inStringCharacter);
   gReport += "},\"work\":" + std::to_string(gResult.work);
-  gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit) + "}";
+  gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit);
+  gReport += ",\"steps\":" + std::to_string(gResult.steps) + "}";
   for (size_t i = 0; i < gRgba.size(); ++i) {
     gRgba[i] = i < gResult.pixels.size() ? kPaletteRgba[gResult.pixels[i] & 15] : kPaletteRgba[0];
   }
@@ -113,6 +126,15 @@ EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
 }
 
 // The last run's picture: 640 x 480 canvas colours, row-major.
-EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() { return gRgba.data(); }
+EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() {
+  return gRgba.data();
+}
+
+// The last run's picture as an indexed PNG at `path`, each pixel `factor` x `factor`. Returns
+// "" or what went wrong.
+EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_save_png(const char* path, int factor) {
+  gReport = WriteScaledPng(path, gResult.pixels, factor);
+  return gReport.c_str();
+}
 
 }  // extern "C"

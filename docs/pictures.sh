@@ -72,3 +72,5 @@ picture font-sample 240x48+0+0 --text 'NO WAY' --position BM8,40 --colour C9 --s
 picture draw-box 160x120+80+80 --string 'BOX=R20D20L20U20' 'C1BM100,100' 'X{BOX}' 'BF5P5,1'
 picture draw-turn 64x48+0+0 'BM16,40TA30R30'
 failing draw-failure 64x48+0+0 'BM8,24R20' 'U10Q' 'R20'
+picture draw-steps 160x120+80+80 --steps 6 --string 'BOX=R20D20L20U20' 'C1BM100,100' 'X{BOX}' \
+  'BF5P5,1'

@@ -1,7 +1,7 @@
 // Runs arbitrary requests through the draw runner. The input is split at NUL bytes into fields;
 // a field's first byte says what it is: 'S' a string (NAME=TEXT), 'R' a run, 'T', 'P', 'C', 'K'
-// or 'A' the text, position, colour, scale or angle (any of them asks for the text), the rest
-// taken as a run. The work limit is small so that no input runs long. Whatever stopped the
+// or 'A' the text, position, colour, scale or angle (any of them asks for the text), 'N' the
+// number of steps to run (its bytes as a count), the rest taken as a run. The work limit is small so that no input runs long. Whatever stopped the
 // run must be a fault of the language's own or the limit, and the place it names must lie in
 // the request: a field that exists, a character no further than its end.
 #include <cstddef>
@@ -66,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 'A':
         text = &request.angle;
         break;
+      case 'N': {
+        uint64_t steps = 0;
+        for (const char c : field) steps = steps * 31 + static_cast<unsigned char>(c);
+        request.steps = steps % 4096;
+        continue;
+      }
       default:
         request.runs.emplace_back(field);
         continue;
@@ -75,14 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const DrawResult result = RunDraw(request);
-  if (result.end == DrawEnd::kRan) return 0;
+  if (request.steps && result.end != DrawEnd::kBadRequest) Check(result.steps <= *request.steps);
+  if (result.end == DrawEnd::kRan) {
+    Check(result.work <= request.workLimit);
+    return 0;
+  }
   const DrawSite& site = result.site;
   if (result.end == DrawEnd::kBadRequest) {
     Check(result.pixels.empty());
   } else {
     Check(Expected(result.message));
     Check(result.pixels.size() == static_cast<size_t>(kScreenPixels));
-    if (result.end == DrawEnd::kWorkLimit) Check(result.work >= request.workLimit);
+    if (result.end == DrawEnd::kWorkLimit) Check(result.work > request.workLimit);
   }
   switch (site.field) {
     case DrawField::kNone:

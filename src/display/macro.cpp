@@ -50,6 +50,12 @@ int64_t AdvanceAxis(double offset, int16_t whole, uint8_t& fraction) {
   return whole + part;
 }
 
+// a + b, or the largest count where that passes it.
+uint64_t PlusAtMost(uint64_t a, uint64_t b) {
+  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max()
+                                                      : a + b;
+}
+
 }  // namespace
 
 // One run of RunMacro: the reader over the current string and the stack of calling strings.
@@ -81,12 +87,13 @@ class MacroLanguage::Run {
       start_ = static_cast<size_t>(at - text_.data());
       if (++commands >= watchAt) {
         language_.commands_ = commands;
-        language_.Watch();
+        language_.Watch(Peek(at, end) != kEnd);
         watchAt = language_.watchAt_;
       }
       const int c = Next(at, end);
       switch (c) {
         case kEnd:
+          ++language_.notSteps_;
           if (depth_ == 0) return;
           --depth_;
           text_ = callers_[depth_].text;
@@ -406,9 +413,38 @@ void MacroLanguage::RunMacro(std::string_view macro) {
   }
 }
 
-void MacroLanguage::Watch() {
-  watchAt_ = std::numeric_limits<uint64_t>::max();
-  if (watcher_) watcher_();
+void MacroLanguage::StopAfterSteps(uint64_t steps) {
+  stepLimit_ = steps;
+  // The next command is the first that could be the step past the limit when every command
+  // up to it is a step.
+  const uint64_t done = StepCount();
+  stepWatchAt_ = PlusAtMost(commands_ + 1, done >= steps ? 0 : steps - done);
+  watchAt_ = std::min(userWatchAt_, stepWatchAt_);
+}
+
+void MacroLanguage::Watch(bool step) {
+  if (commands_ >= stepWatchAt_) {
+    const uint64_t done = commands_ - 1 - notSteps_;  // before the command about to be read
+    if (step && done >= stepLimit_) {
+      ++notSteps_;  // counted, but it never runs
+      throw StepsDone{};
+    }
+    // Every command from here on adds at most one step.
+    const uint64_t ahead = done >= stepLimit_ ? 1 : stepLimit_ - done;
+    stepWatchAt_ = PlusAtMost(commands_, ahead);
+  }
+  if (commands_ >= userWatchAt_) {
+    userWatchAt_ = kNever;
+    if (watcher_) {
+      try {
+        watcher_();
+      } catch (...) {
+        ++notSteps_;  // the watcher ended the run before the command
+        throw;
+      }
+    }
+  }
+  watchAt_ = std::min(userWatchAt_, stepWatchAt_);
 }
 
 }  // namespace karvellon

@@ -2,6 +2,7 @@
 // flood paint and sub-string calls, run on the drawing surface. Faults throw; see fault.hpp.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -42,12 +43,26 @@ class MacroLanguage {
   // measure of a run's own work, for tools that must stop a string that multiplies its work.
   uint64_t CommandCount() const { return commands_; }
   // Calls `watcher` between two commands once the count has reached the watch point `at`; the
-  // watcher moves the point on (WatchAt) or throws to end the run. The title sequence sets none.
+  // count then includes the command about to be read. The watcher moves the point on (WatchAt)
+  // or throws to end the run before that command. The title sequence sets none.
   void SetWatcher(std::function<void()> watcher, uint64_t at) {
     watcher_ = std::move(watcher);
-    watchAt_ = at;
+    WatchAt(at);
   }
-  void WatchAt(uint64_t at) { watchAt_ = at; }
+  void WatchAt(uint64_t at) {
+    userWatchAt_ = at;
+    watchAt_ = std::min(userWatchAt_, stepWatchAt_);
+  }
+
+  // Steps: every command letter the runs read, with its arguments ("B" and "N" are steps of
+  // their own, so is an "X" and each command of the string it calls). The end of a string is
+  // none, and neither is a command that a watcher stopped before it ran. A command that fails
+  // counts: it was begun.
+  uint64_t StepCount() const { return commands_ - notSteps_; }
+  // Stops the runs after `steps` steps, as if their text ended there: reading the next step
+  // throws StepsDone, in this run or any later one. The ends of strings still run.
+  void StopAfterSteps(uint64_t steps);
+  struct StepsDone {};
 
   // Where the last RunMacro that ended by an exception stopped, so that a tool can point at it.
   struct StopPlace {
@@ -76,14 +91,23 @@ class MacroLanguage {
     return handle < handles_.size() ? handles_[handle] : nullptr;
   }
 
-  void Watch();
+  // At the watch point, with the command about to be read counted; `step` says whether it is a
+  // step (not the end of a string).
+  void Watch(bool step);
+
+  static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
   DrawingSurface& surface_;
   std::vector<const std::string*> handles_;  // by handle; nullptr once released
   std::unordered_map<const std::string*, uint16_t> byVariable_;  // the live ones
   std::set<uint16_t> freed_;
   uint64_t commands_ = 0;
-  uint64_t watchAt_ = std::numeric_limits<uint64_t>::max();
+  uint64_t notSteps_ = 0;  // commands counted that are no step: see StepCount
+  // The run looks at one watch point: the nearer of the watcher's and the step limit's.
+  uint64_t watchAt_ = kNever;
+  uint64_t userWatchAt_ = kNever;
+  uint64_t stepWatchAt_ = kNever;
+  uint64_t stepLimit_ = kNever;
   std::function<void()> watcher_;
   StopSite lastStop_;
 };

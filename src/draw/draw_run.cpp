@@ -78,6 +78,7 @@ class Runner {
       return result;
     }
     WatchWork();
+    if (request_.steps) machine_.Macro().StopAfterSteps(*request_.steps);
     DrawSite site;
     try {
       SetUpStrings(site);
@@ -97,11 +98,19 @@ class Runner {
       result.end = DrawEnd::kWorkLimit;
       result.message = kWorkLimitReached;
       result.site = Locate(site, result.message);
+    } catch (const MacroLanguage::StepsDone&) {
+      // The steps asked for have run: the request ends here as if its text did.
+    }
+    if (result.end == DrawEnd::kRan && PassedTheLimit()) {
+      result.end = DrawEnd::kWorkLimit;
+      result.message = kWorkLimitReached;
+      result.site = Locate(site, result.message);
     }
     result.pen = surface.PenPosition();
     result.colour = surface.CurrentColour();
     result.scale = surface.Macro().scale;
     result.work = Work();
+    result.steps = machine_.Macro().StepCount();
     result.pixels.assign(surface.Pixels().begin(), surface.Pixels().end());
     return result;
   }
@@ -119,16 +128,22 @@ class Runner {
            static_cast<uint64_t>(machine_.Clock().Now() / (kCosts.pixel * kPixelsPerStep));
   }
 
+  // A request whose work comes to the limit runs; one that would pass it stops, before the
+  // command that would. The watcher sees the work with the command about to run counted, and
+  // looks again at the first count where the work could pass the limit (every command adds
+  // one), or sooner. Pixels of the last commands are seen at the end (PassedTheLimit).
   void WatchWork() {
     MacroLanguage& language = machine_.Macro();
     const uint64_t limit = request_.workLimit;
     auto watch = [this, &language, limit] {
       const uint64_t work = Work();
-      if (work >= limit) throw WorkLimitHit{};
-      language.WatchAt(language.CommandCount() + std::min(limit - work, kWatchInterval));
+      if (work > limit) throw WorkLimitHit{};
+      language.WatchAt(language.CommandCount() + std::min(limit - work + 1, kWatchInterval));
     };
-    language.SetWatcher(watch, std::min(limit, kWatchInterval));
+    language.SetWatcher(watch, std::min(limit, kWatchInterval - 1) + 1);
   }
+
+  bool PassedTheLimit() { return Work() > request_.workLimit; }
 
   // Everything that makes a request unusable is found before anything runs.
   void CheckRequest() {
@@ -329,11 +344,12 @@ DrawResult RunDraw(const DrawRequest& request) {
 }
 
 std::string DrawJson(const DrawResult& result) {
-  char head[128];
+  char head[160];
   std::snprintf(head, sizeof head,
-                "{\"pen\":[%d,%d],\"fraction\":[%d,%d],\"colour\":%d,\"scale\":%d,\"failure\":",
+                "{\"pen\":[%d,%d],\"fraction\":[%d,%d],\"colour\":%d,\"scale\":%d,\"steps\":%llu,"
+                "\"failure\":",
                 result.pen.x, result.pen.y, result.pen.fractionX, result.pen.fractionY,
-                result.colour, result.scale);
+                result.colour, result.scale, static_cast<unsigned long long>(result.steps));
   std::string out = head;
   if (result.end == DrawEnd::kRan) {
     out += "null";

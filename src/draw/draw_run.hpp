@@ -34,7 +34,11 @@ struct DrawRequest {
   std::string colour;
   std::string scale;
   std::string angle = " 0";  // the turn in degrees, as text
-  uint64_t workLimit = kDefaultWorkLimit;
+  uint64_t workLimit = kDefaultWorkLimit;  // work up to it runs; a run that would pass it stops
+  // Only the first `steps` steps of all the runs and the text together (see
+  // MacroLanguage::StepCount), then the request ends as if its text ended there: the later
+  // runs do not start. A failure or the work limit may still stop it sooner.
+  std::optional<uint64_t> steps;
 };
 
 // The part of a request something happened in.
@@ -64,14 +68,15 @@ struct DrawResult {
   int colour = 0;
   int scale = 0;
   uint64_t work = 0;
+  uint64_t steps = 0;  // the steps that ran, the one that failed included
   std::vector<uint8_t> pixels;  // 640 x 480 attributes, row-major
 };
 
 DrawResult RunDraw(const DrawRequest& request);
 
 // The result as one JSON object on one line (no newline):
-// {"pen":[x,y],"fraction":[fx,fy],"colour":c,"scale":s,"failure":null}, the failure's text in
-// place of null when something stopped the run. Not for a bad request.
+// {"pen":[x,y],"fraction":[fx,fy],"colour":c,"scale":s,"steps":k,"failure":null}, the failure's
+// text in place of null when something stopped the run. Not for a bad request.
 std::string DrawJson(const DrawResult& result);
 
 // `text` as a JSON string, quotes included, for front ends that report more than the line.

@@ -37,6 +37,7 @@ void RunByReference(Machine& machine, const std::string& variable) {
 void DrawStrokeText(Machine& machine, std::string& text, const GlyphTable& glyphs,
                     CharCodeArray& charCodes, std::string& positionMacro, std::string& colourMacro,
                     std::string& scaleMacro, std::string& angleText) {
+  machine.HostDevice().OnLettering(text, positionMacro, colourMacro, scaleMacro, angleText);
   WorkingStrings work(machine.Macro());
 
   machine.StepPoll();

@@ -76,6 +76,10 @@ class Host {
   // The program's moments, for recorders and traces.
   virtual void OnStage(Nanos /*t*/, std::string_view /*name*/) {}
   virtual void OnMarker(Nanos /*t*/, int /*step*/) {}
+  // A line of stroke text is about to be drawn, with these arguments.
+  virtual void OnLettering(std::string_view /*text*/, std::string_view /*position*/,
+                           std::string_view /*colour*/, std::string_view /*scale*/,
+                           std::string_view /*angle*/) {}
   virtual void OnStep(Nanos /*t*/, int /*step*/, int /*station*/, int32_t /*counter*/) {}
   virtual void OnClosingPauseEnd(Nanos /*t*/) {}
   virtual void OnKey(Nanos /*t*/, std::string_view /*text*/) {}
@@ -88,10 +92,9 @@ struct Rgb {
   uint8_t r, g, b;
 };
 inline constexpr Rgb kDefaultPalette[16] = {
-    {0, 0, 0},       {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
 }  // namespace karvellon

@@ -9,6 +9,7 @@
 #include <deque>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -386,6 +387,86 @@ TEST_F(MacroTest, CommandsAreCountedAndTheWatcherCanEndARun) {
   EXPECT_EQ(seen, (std::vector<uint64_t>{9, 11, 13}));
   // Stopped before its sixth command: five one-pixel moves done.
   EXPECT_EQ(surface.PenPosition(), PenAt(322 + 5, 238));
+}
+
+// "C3", an "X" calling "R1 R1", then "BU2" and "NL1": eight steps, and two ends of strings.
+struct StepCase {
+  uint64_t steps;
+  Pen pen;
+  uint8_t colour;
+  Pixels lit;
+};
+
+class MacroSteps : public MacroTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(MacroSteps, TheRunsStopBeforeTheStepPastTheLimitAsIfTheTextEnded) {
+  const StepCase& c = GetParam();
+  std::string inner = "R1 R1";
+  const std::string run = "C3X" + macro.Reference(inner) + "BU2 NL1";
+  macro.StopAfterSteps(c.steps);
+  bool stopped = false;
+  try {
+    Run(run);
+  } catch (const MacroLanguage::StepsDone&) {
+    stopped = true;
+  }
+  EXPECT_EQ(stopped, c.steps < 8);
+  EXPECT_EQ(macro.StepCount(), std::min<uint64_t>(c.steps, 8));
+  EXPECT_EQ(surface.PenPosition(), c.pen);
+  EXPECT_EQ(surface.CurrentColour(), c.colour);
+  EXPECT_EQ(Lit(), c.lit);
+  // Once the steps have run, a later run does not start; one without a step has nothing to do.
+  if (stopped) {
+    EXPECT_THROW(Run("R9"), MacroLanguage::StepsDone);
+    EXPECT_NO_THROW(Run("  "));
+    EXPECT_EQ(Lit(), c.lit);
+    EXPECT_EQ(macro.StepCount(), c.steps);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCount, MacroSteps,
+    ::testing::Values(StepCase{0, Pen{}, 15, {}}, StepCase{1, Pen{}, 3, {}},
+                      StepCase{2, Pen{}, 3, {}},  // the "X": the called string not yet begun
+                      StepCase{3, Pen{321, 240}, 3, Strokes({{320, 240, 321, 240}})},
+                      StepCase{4, Pen{322, 240}, 3, Strokes({{320, 240, 322, 240}})},
+                      StepCase{5, Pen{322, 240}, 3, Strokes({{320, 240, 322, 240}})},
+                      StepCase{6, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}})},
+                      StepCase{7, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}})},
+                      StepCase{8, Pen{322, 238}, 3,
+                               Strokes({{320, 240, 322, 240}, {321, 238, 322, 238}})},
+                      StepCase{9, Pen{322, 238}, 3,
+                               Strokes({{320, 240, 322, 240}, {321, 238, 322, 238}})}),
+    [](const auto& info) { return "After" + std::to_string(info.param.steps); });
+
+TEST_F(MacroTest, StepsLeaveOutTheEndsOfStringsAndCountOnFromRunToRun) {
+  std::string empty;
+  std::string inner = "R1";
+  Run("C3X" + macro.Reference(inner) + "X" + macro.Reference(empty));
+  // C, two X and the R; three ends of strings and none for the empty string, which never runs.
+  EXPECT_EQ(macro.StepCount(), 4u);
+  EXPECT_EQ(macro.CommandCount(), 6u);
+  Run("   ");
+  Run("ta+ 90 u1");  // "TA" is one command letter with its arguments
+  EXPECT_EQ(macro.StepCount(), 6u);
+
+  // The step limit and a watcher look at the same commands: each sees its own points.
+  std::vector<uint64_t> seen;
+  macro.SetWatcher(
+      [&] {
+        seen.push_back(macro.CommandCount());
+        macro.WatchAt(macro.CommandCount() + 3);
+      },
+      macro.CommandCount() + 1);
+  macro.StopAfterSteps(10);
+  EXPECT_THROW(Run("R1R1R1R1R1R1"), MacroLanguage::StepsDone);
+  EXPECT_EQ(macro.StepCount(), 10u);
+  EXPECT_EQ(seen, (std::vector<uint64_t>{11, 14}));
+  // A watcher that ends the run before a command: that command is no step.
+  macro.StopAfterSteps(100);
+  macro.SetWatcher([] { throw std::runtime_error("stop"); }, macro.CommandCount() + 2);
+  EXPECT_THROW(Run("R1R1R1"), std::runtime_error);
+  EXPECT_EQ(macro.StepCount(), 11u);
 }
 
 TEST_F(MacroTest, TheLastStopNamesTheCommandAndTheCallsThatLedToIt) {

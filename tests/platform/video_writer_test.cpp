@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,6 +155,75 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.extension + 1) + "_x" + std::to_string(info.param.scale) +
              "_" + std::to_string(info.param.fps) + "fps";
     });
+
+// The bands with a white box at (x, y): a picture that differs from the bands in a few rows.
+std::vector<uint8_t> BandsWithBox(int x, int y) {
+  std::vector<uint8_t> pixels = Bands(false);
+  for (int row = y; row < y + 20; ++row)
+    std::fill_n(pixels.begin() + static_cast<ptrdiff_t>(row) * kScreenWidth + x, 30, 15);
+  return pixels;
+}
+
+// Long runs of one picture, told as repeats and as the same picture again, across the point
+// where a group of pictures starts: every frame shows its picture, at its time, and a player
+// finds a picture to start from at least every two seconds.
+TEST_P(VideoWriterFile, RepeatedFramesShowThePictureBefore) {
+  const Case& c = GetParam();
+  if (c.scale != 2 && c.container == VideoContainer::Mp4) GTEST_SKIP() << "one MP4 is enough";
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  VideoWriter writer;
+  ASSERT_EQ(writer.Open(fd, path_.string(), {c.container, 1, 25}), "");
+  const std::vector<std::vector<uint8_t>> pictures = {Bands(false), BandsWithBox(100, 50),
+                                                      BandsWithBox(400, 300)};
+  const int total = 125;  // five seconds
+  std::vector<int> shown(total);
+  for (int frame = 0; frame < total; ++frame) {
+    // Picture 0 until frame 10, picture 1 (sent again each frame) until 40, then picture 2
+    // told as repeats until 110, then picture 1 once more.
+    const int picture = frame < 10 ? 0 : frame < 40 ? 1 : frame < 110 ? 2 : 1;
+    shown[frame] = picture;
+    const bool repeat = frame > 40 && frame < 110;
+    ASSERT_EQ(repeat ? writer.RepeatFrame() : writer.AddFrame(pictures[picture]), "") << frame;
+    ToneTrack silence;
+    std::string soundError;
+    silence.RenderUntil(kNanosPerSecond / 25, [&](std::span<const int16_t> s) {
+      if (soundError.empty()) soundError = writer.AddSound(s);
+    });
+    ASSERT_EQ(soundError, "");
+  }
+  ASSERT_EQ(writer.Close(), "");
+  ASSERT_EQ(::close(fd), 0);
+
+  std::vector<uint8_t> before;
+  double firstFrame = 0;
+  const testing::DecodedVideo video = DecodeVideo(
+      path_.string(), [&](int64_t index, double seconds, const std::vector<uint8_t>& rgb) {
+        if (index == 0) firstFrame = seconds;
+        EXPECT_NEAR(seconds - firstFrame, static_cast<double>(index) / 25, 0.001) << index;
+        if (index >= total) return;
+        const bool runStarts = index == 0 || shown[index] != shown[index - 1];
+        if (runStarts || index % 25 == 0) {
+          const testing::PictureError error =
+              testing::ComparePicture(rgb, 1, pictures[shown[index]]);
+          EXPECT_LT(error.meanAbsolute, 2.0) << "frame " << index;
+          EXPECT_LT(error.offColour, 0.001) << "frame " << index;
+        } else {
+          // Within a run each frame is the one before.
+          double difference = 0;
+          if (rgb != before)
+            for (size_t i = 0; i < rgb.size(); ++i) difference += std::abs(rgb[i] - before[i]);
+          EXPECT_LT(difference / static_cast<double>(rgb.size()), 0.5) << "frame " << index;
+        }
+        before = rgb;
+      });
+  EXPECT_EQ(video.frames, total);
+  ASSERT_FALSE(video.keyFrames.empty());
+  EXPECT_NEAR(video.keyFrames.front(), firstFrame, 0.001);
+  for (size_t i = 1; i < video.keyFrames.size(); ++i)
+    EXPECT_LE(video.keyFrames[i] - video.keyFrames[i - 1], 2.0 + 0.001) << i;
+  EXPECT_LE(firstFrame + (total - 1) / 25.0 - video.keyFrames.back(), 2.0 + 0.001);
+}
 
 TEST(VideoWriter, AFailedWriteIsReportedWithItsReason) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);

@@ -34,6 +34,7 @@ struct DecodedVideo {
   double duration = 0;  // seconds, as the container says
   int sampleRate = 0;
   int64_t frames = 0;
+  std::vector<double> keyFrames;  // seconds: the pictures a player can start decoding at
   std::vector<float> sound;  // mono, sampleRate, from time 0 (the encoders' delay removed)
 };
 
@@ -135,6 +136,10 @@ inline DecodedVideo DecodeVideo(
     const int which = packet->stream_index == videoIndex   ? 0
                       : packet->stream_index == audioIndex ? 1
                                                            : -1;
+    if (which == 0 && (packet->flags & AV_PKT_FLAG_KEY) != 0)
+      out.keyFrames.push_back(static_cast<double>(packet->pts) *
+                                  av_q2d(format->streams[videoIndex]->time_base) -
+                              out.start);
     if (which >= 0 && avcodec_send_packet(decoders[which], packet) >= 0) drain(which);
     av_packet_unref(packet);
   }

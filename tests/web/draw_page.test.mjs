@@ -1,18 +1,17 @@
 // The macro playground draws what karvellon-draw draws, says what it says, and stays usable
 // while a macro runs away.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { addPictureTools, binDir, kPatience, launch, openPage, serve, webDir } from './harness.mjs';
+import { canvasDigest, output, pngDigest, runTool, settled } from './draw_support.mjs';
 
 let server;
 let browser;
 const work = mkdtempSync(path.join(tmpdir(), 'karvellon-draw-page-'));
-const draw = path.join(binDir, 'karvellon-draw');
 
 before(async () => {
   [server, browser] = await Promise.all([serve(), launch()]);
@@ -73,48 +72,6 @@ function toolArgs(c) {
   return args.concat(c.runs || []);
 }
 
-// What a program printed (without the last newline) and its exit status.
-function output(file, args, options = {}) {
-  try {
-    const line = execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], ...options });
-    return { line: line.trimEnd(), status: 0 };
-  } catch (error) {
-    if (typeof error.status !== 'number') throw error;
-    return { line: error.stdout.trimEnd(), status: error.status };
-  }
-}
-
-// The tool's JSON line and exit status; with `png`, also its picture.
-function runTool(args, png) {
-  return output(draw, png ? ['--png', png, ...args] : args);
-}
-
-// Waits until the page shows the result of its latest request; returns what it shows.
-async function settled(page, after = 0) {
-  await page.waitForFunction(
-    (seen) => {
-      const api = window.karvellonDraw;
-      return api && api.requested > seen && api.shown === api.requested && !api.running &&
-        !api.pending;
-    },
-    after, { timeout: kPatience, polling: 20 });
-  return page.evaluate(() => ({
-    requested: window.karvellonDraw.requested,
-    result: document.getElementById('result').textContent,
-    message: document.getElementById('message').textContent,
-    command: document.getElementById('command').textContent,
-    hash: window.location.hash,
-  }));
-}
-
-async function canvasDigest(page) {
-  return page.evaluate(() => window.karvellonPictures.digest(document.getElementById('screen')));
-}
-
-async function pngDigest(page, file) {
-  return page.evaluate((png) => window.karvellonPictures.decode(png), readFileSync(file).toString('base64'));
-}
-
 test('for every input the canvas is the tool\'s PNG and the result its JSON line', async (t) => {
   const page = await openPage(browser, server.url + 'draw.html');
   await addPictureTools(page);
@@ -146,8 +103,8 @@ test('a failure is told in words and pointed at', async () => {
     /^Runs, line 2, character 6, in string BOX, character 9: Illegal function call/);
   const pointer = await page.evaluate(() => document.getElementById('pointer').textContent);
   assert.equal(pointer, 'BM1,1X{BOX}\n     ^\nBOX=R2D3C\n        ^');
-  // "show" selects the failing character in the strings box.
-  await page.getByRole('link', { name: 'show' }).click();
+  // The button under the message selects the failing character in the strings box.
+  await page.getByRole('button', { name: 'Select it in Strings' }).click();
   const selected = await page.evaluate(() => {
     const box = document.getElementById('strings');
     return [document.activeElement.id, box.value.slice(box.selectionStart, box.selectionEnd)];
@@ -237,6 +194,69 @@ test('a link round-trips: loading it changes nothing in the fragment', async () 
   }
 });
 
+// Links a person may paste: line breaks and control characters inside values, empty runs, and
+// percent-encoding gone wrong.
+const kLinks = [
+  { name: 'line breaks inside runs', link: '#run=C4BM10%2C10R5%0AD5&run=%0D&run=R7%0D%0AU3',
+    runs: ['C4BM10,10R5\nD5', '\r', 'R7\r\nU3'], box: 'C4BM10,10R5\u240aD5\n\u240d\nR7\u240d\u240aU3' },
+  { name: 'empty runs', link: '#run=&run=C2R9&run=', runs: ['', 'C2R9', ''], box: '\nC2R9\n' },
+  { name: 'control characters and a quote', link: '#run=C4%01R9%7F&run=R%09%27D3%1B&string=Q%3D%1FR2',
+    runs: ['C4\x01R9\x7f', "R\t'D3\x1b"], strings: ['Q=\x1fR2'] },
+  { name: 'a line break in the text and its macros', link: '#run=BM50%2C50&text=A%0AB&position=BM9%2C9%0A&scale=S8',
+    runs: ['BM50,50'], text: 'A\nB', position: 'BM9,9\n', scale: 'S8' },
+  { name: 'a NUL in a run', link: '#run=R5%00D5', nul: true },
+  { name: 'a cut-off character', link: '#run=R5&run=%E0%A4%A', bad: 2 },
+  { name: 'a lone percent sign', link: '#string=A%3DR1&run=50%', bad: 2 },
+  { name: 'a byte that is no UTF-8', link: '#run=R5%FF', bad: 1 },
+];
+
+test('links with line breaks, empty runs, control characters and broken encoding', async (t) => {
+  const page = await openPage(browser, server.url + 'draw.html');
+  await addPictureTools(page);
+  let seen = (await settled(page)).requested;
+  for (const c of kLinks) {
+    await page.evaluate((hash) => { window.location.hash = hash; }, c.link);
+    const shown = await settled(page, seen);
+    seen = shown.requested;
+    assert.equal(shown.hash, c.link, `${c.name}: the link is left as it is`);
+    if (c.bad) {
+      assert.equal(shown.result, '', c.name);
+      assert.match(shown.message, new RegExp(`^The link is broken: its part ${c.bad} \\(\\w+=\\) is not proper percent-encoding`), c.name);
+      continue;
+    }
+    if (c.nul) {
+      assert.match(shown.command, /^No command line: a run holds a NUL character/, c.name);
+      continue;
+    }
+    if (c.box) assert.equal(await page.locator('#runs').inputValue(), c.box, `${c.name}: the runs box`);
+    const args = [...(c.strings || []).flatMap((s) => ['--string', s])];
+    if ('text' in c) {
+      args.push('--text', c.text);
+      for (const name of ['position', 'scale']) if (name in c) args.push(`--${name}`, c[name]);
+    }
+    const png = path.join(work, 'link.png');
+    const tool = runTool([...args, ...c.runs], png);
+    assert.equal(shown.result, tool.line, `${c.name}: the page ran what the tool runs`);
+    assert.equal(await canvasDigest(page), await pngDigest(page, png), `${c.name}: the picture`);
+    // Pasted into a shell, the command line gives the same line.
+    const fromShell = output('bash', ['-c', shown.command], {
+      env: { ...process.env, PATH: `${binDir}:${process.env.PATH}` },
+    });
+    assert.deepEqual(fromShell, tool, `${c.name}: the command line ${shown.command}`);
+    t.diagnostic(`${c.name}: ${shown.command}`);
+  }
+  // A box edited after such a link reads its control pictures back as the characters.
+  await page.evaluate((hash) => { window.location.hash = hash; }, kLinks[0].link);
+  seen = (await settled(page, seen)).requested;
+  await page.locator('#runs').click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('L2');
+  const edited = await settled(page, seen);
+  assert.equal(edited.hash, kLinks[0].link + 'L2');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
 test('the reference inserts its examples and the glyph chart its characters', async () => {
   const page = await openPage(browser, server.url + 'draw.html#run=BM20%2C20');
   let shown = await settled(page);
@@ -265,18 +285,60 @@ test('the reference inserts its examples and the glyph chart its characters', as
   await page.context().close();
 });
 
-test('"Save picture" saves the canvas as it is', async () => {
-  const page = await openPage(browser, server.url + 'draw.html#run=C9BM100%2C100R50D50L50U50BF5P14%2C9');
+// Whether the PNG `big` is the PNG `small` with every pixel a `factor` x `factor` square.
+async function isScaled(page, small, big, factor) {
+  return page.evaluate(async ([one, other, f]) => {
+    const tools = window.karvellonPictures;
+    const a = await tools.bitmapOf(one);
+    const b = await tools.bitmapOf(other);
+    if (b.width !== a.width * f || b.height !== a.height * f) return `size ${b.width}x${b.height}`;
+    const pa = tools.rgba(a);
+    const pb = tools.rgba(b);
+    for (let y = 0; y < b.height; ++y) {
+      for (let x = 0; x < b.width; ++x) {
+        const i = (y * b.width + x) * 4;
+        const j = (Math.floor(y / f) * a.width + Math.floor(x / f)) * 4;
+        for (let k = 0; k < 4; ++k) if (pb[i + k] !== pa[j + k]) return `differs at ${x},${y}`;
+      }
+    }
+    return 'same';
+  }, [readFileSync(small).toString('base64'), readFileSync(big).toString('base64'), factor]);
+}
+
+// A PNG file's IHDR: width, height, bit depth and colour type.
+function pngHeader(file) {
+  const bytes = readFileSync(file);
+  assert.equal(bytes.subarray(0, 8).toString('hex'), '89504e470d0a1a0a');
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), depth: bytes[24], colourType: bytes[25] };
+}
+
+test('"Save picture" saves the tool\'s indexed PNG, at 1x to 4x', async () => {
+  const runs = ['C9BM100,100R50D50L50U50BF5P14,9', 'C4BM0,0F479'];
+  const page = await openPage(browser, server.url + 'draw.html#run=' + runs.map(encodeURIComponent).join('&run='));
   await addPictureTools(page);
   await settled(page);
-  const [download] = await Promise.all([
-    page.waitForEvent('download', { timeout: kPatience }),
-    page.getByRole('button', { name: 'Save picture' }).click(),
-  ]);
-  assert.match(download.suggestedFilename(), /^karvellon-draw-\d{8}-\d{6}\.png$/);
-  const file = path.join(work, 'saved.png');
-  await download.saveAs(file);
-  assert.equal(await pngDigest(page, file), await canvasDigest(page));
+  const toolPng = path.join(work, 'save-tool.png');
+  runTool(runs, toolPng);
+  for (const factor of [1, 2, 3, 4]) {
+    await page.selectOption('#factor', String(factor));
+    const [download] = await Promise.all([
+      page.waitForEvent('download', { timeout: kPatience }),
+      page.getByRole('button', { name: 'Save picture' }).click(),
+    ]);
+    const ending = factor === 1 ? '' : `-${factor}x`;
+    assert.match(download.suggestedFilename(), new RegExp(`^karvellon-draw-\\d{8}-\\d{6}${ending}\\.png$`));
+    const file = path.join(work, `saved-${factor}.png`);
+    await download.saveAs(file);
+    assert.deepEqual(pngHeader(file), { width: 640 * factor, height: 480 * factor, depth: 8, colourType: 3 },
+      `${factor}x: an 8-bit indexed PNG`);
+    if (factor === 1) {
+      assert.deepEqual(readFileSync(file), readFileSync(toolPng), 'the very file karvellon-draw --png writes');
+      assert.equal(await pngDigest(page, file), await canvasDigest(page));
+    } else {
+      assert.equal(await isScaled(page, toolPng, file, factor), 'same', `${factor}x: nearest-neighbour`);
+    }
+  }
+  assert.deepEqual(page.problems, []);
   await page.context().close();
 });
 

@@ -7,7 +7,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/stat.h>
@@ -21,6 +20,9 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/headless/h264_repeats.hpp"
+#include "platform/headless/video_colours.hpp"
+#include "platform/headless/vp9_repeats.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
@@ -29,8 +31,9 @@ namespace {
 
 constexpr int kIoBufferSize = 1 << 16;
 constexpr int kKeyframeSeconds = 2;  // how far a player seeks back at most
-// Each encoder thread holds frames of its own; beyond a few, memory grows and speed hardly.
-constexpr int kMaxThreads = 4;
+// Each encoder thread holds frames of its own (x264 about 5 MB of them, VP9 3 MB), and with
+// only the frames that change to encode, more threads hardly add speed.
+constexpr int kMaxThreads = 3;
 
 std::string AvError(int code) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
@@ -69,17 +72,28 @@ struct Dictionary {
 void VideoOptions(VideoContainer container, AVCodecContext& codec, Dictionary& options) {
   if (container == VideoContainer::WebM) {
     // The realtime mode at this quality is four times as fast as the good one, the file a
-    // tenth larger; recordings of long runs would otherwise take minutes.
+    // tenth larger; recordings of long runs would otherwise take minutes. Without a look-ahead
+    // each frame comes out as it goes in, which the repeats need, and the encoder holds no
+    // queue of frames: the file is as large.
     codec.bit_rate = 0;  // constant quality
     options.Set("crf", "20");
     options.Set("deadline", "realtime");
     options.Set("cpu-used", "6");
     options.Set("row-mt", "1");
+    options.Set("lag-in-frames", "0");
   } else {
     options.Set("preset", "veryfast");
     options.Set("tune", "animation");
     options.Set("crf", "18");
     options.Set("profile", "high");
+    // One reference picture and no B pictures let a repeated frame be a picture of skipped
+    // blocks written here (see H264Repeats). Each frame the encoder holds is about 5 MB: a
+    // short look-ahead, run by the encoding thread itself, holds few of them; the file is
+    // hardly larger.
+    codec.max_b_frames = 0;
+    codec.refs = 1;
+    options.Set("rc-lookahead", "5");
+    options.Set("x264-params", "sync-lookahead=0");
   }
 }
 
@@ -112,17 +126,25 @@ struct VideoWriter::State {
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
   AVAudioFifo* fifo = nullptr;
   AVFrame* picture = nullptr;  // the frame in the encoder's colours
   AVFrame* sound = nullptr;    // one codec frame of sound
   AVPacket* packet = nullptr;
+  AVPacket* repeat = nullptr;  // a frame written in place of the encoder's
   bool headerWritten = false;
 
   std::vector<uint8_t> shown;  // the palette picture last converted
   bool converted = false;
-  std::vector<uint8_t> rgb;    // the scaled-up picture in RGB
+  std::array<bool, kScreenHeight> changed{};  // the screen rows to convert anew
+  // A frame that repeats the one before goes to the encoder only where no repeat can be
+  // written in its place, or to start a group of pictures.
+  std::optional<H264Repeats> h264Repeats;
+  std::optional<Vp9Repeats> vp9Repeats;
+  int64_t framesEncoded = 0;            // handed to the video encoder
+  int64_t framesOut = 0;                // of those, come out of it
+  int64_t framesWritten = 0;            // the encoder's and the repeats, up to the latest written
+  int64_t lastKey = 0;                  // the latest frame that starts a group of pictures
   std::array<uint8_t*, 1> resampled{};  // mono: one plane
   int resampledCapacity = 0;
   int64_t frames = 0;
@@ -132,12 +154,12 @@ struct VideoWriter::State {
   ~State() {
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
-    sws_freeContext(scaler);
     swr_free(&resampler);
     if (fifo != nullptr) av_audio_fifo_free(fifo);
     av_frame_free(&picture);
     av_frame_free(&sound);
     av_packet_free(&packet);
+    av_packet_free(&repeat);
     av_freep(&resampled[0]);
     if (format != nullptr) {
       format->pb = nullptr;
@@ -181,7 +203,7 @@ struct VideoWriter::State {
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
     auto& self = *static_cast<State*>(opaque);
     if (whence == AVSEEK_SIZE) {
-      struct stat info{};
+      struct stat info {};
       if (::fstat(self.fd, &info) != 0) return AVERROR(errno);
       return info.st_size;
     }
@@ -216,10 +238,11 @@ struct VideoWriter::State {
     video->colorspace = AVCOL_SPC_BT709;
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
-    video->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
-                                     kMaxThreads);
+    video->thread_count =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
     Dictionary options;
     VideoOptions(settings.container, *video, options);
+
     if (const int code = avcodec_open2(video, video->codec, &options.entries); code < 0)
       return Fail(std::string("cannot start the ") + codecs.video + " encoder", code);
     if (const int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0)
@@ -227,6 +250,17 @@ struct VideoWriter::State {
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
     videoStream->r_frame_rate = video->framerate;
+
+    if (settings.container == VideoContainer::WebM) {
+      vp9Repeats.emplace();
+    } else if (video->extradata != nullptr) {
+      h264Repeats = H264Repeats::For(
+          std::span<const uint8_t>(video->extradata, static_cast<size_t>(video->extradata_size)));
+      if (h264Repeats) {
+        if (std::string error = AddParameterSet(h264Repeats->ParameterSet()); !error.empty())
+          return error;
+      }
+    }
 
     picture = av_frame_alloc();
     if (picture == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
@@ -239,16 +273,21 @@ struct VideoWriter::State {
     picture->color_trc = video->color_trc;
     if (const int code = av_frame_get_buffer(picture, 0); code < 0)
       return Fail("out of memory", code);
-
-    // The picture is scaled up before this, so only the colours change here. Accurate rounding
-    // also keeps swscale off a shortcut that ignores the colour matrix asked for.
-    scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
-                            SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (scaler == nullptr) return Fail("cannot set up the colour conversion", 0);
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    rgb.resize(static_cast<size_t>(width) * height * 3);
     shown.resize(kScreenPixels);
+    return {};
+  }
+
+  // The stream's parameter sets (Annex B) with one more at their end.
+  std::string AddParameterSet(const std::vector<uint8_t>& set) {
+    AVCodecParameters& parameters = *videoStream->codecpar;
+    const size_t size = static_cast<size_t>(parameters.extradata_size) + set.size();
+    auto* data = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (data == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+    std::copy_n(parameters.extradata, parameters.extradata_size, data);
+    std::copy(set.begin(), set.end(), data + parameters.extradata_size);
+    av_free(parameters.extradata);
+    parameters.extradata = data;
+    parameters.extradata_size = static_cast<int>(size);
     return {};
   }
 
@@ -272,9 +311,9 @@ struct VideoWriter::State {
     // the muxer would move the whole file, picture too, later by it: the picture would lag.
     if (settings.container == VideoContainer::WebM) soundDelay = audio->initial_padding;
 
-    if (const int code = swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt,
-                                             kCodecSampleRate, &mono, AV_SAMPLE_FMT_S16,
-                                             kInputSampleRate, 0, nullptr);
+    if (const int code =
+            swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt, kCodecSampleRate,
+                                &mono, AV_SAMPLE_FMT_S16, kInputSampleRate, 0, nullptr);
         code < 0)
       return Fail("cannot set up the resampler", code);
     if (const int code = swr_init(resampler); code < 0)
@@ -300,11 +339,98 @@ struct VideoWriter::State {
       const int code = avcodec_receive_packet(codec, packet);
       if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
       if (code < 0) return Fail("cannot encode", code);
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      if (const int written = av_interleaved_write_frame(format, packet); written < 0)
-        return Fail("cannot write", written);
+      if (codec == video) {
+        if (std::string error = TakeVideoPacket(); !error.empty()) return error;
+      }
+      if (std::string error = Write(codec, stream, packet); !error.empty()) return error;
     }
+  }
+
+  std::string Write(AVCodecContext* codec, AVStream* stream, AVPacket* out) {
+    av_packet_rescale_ts(out, codec->time_base, stream->time_base);
+    out->stream_index = stream->index;
+    if (const int written = av_interleaved_write_frame(format, out); written < 0)
+      return Fail("cannot write", written);
+    return {};
+  }
+
+  // The repeats before the encoder's packet, then the packet as the repeats need it.
+  std::string TakeVideoPacket() {
+    const int64_t at = packet->pts;
+    ++framesOut;
+    if ((packet->flags & AV_PKT_FLAG_KEY) != 0) lastKey = std::max(lastKey, at);
+    if (std::string error = WriteRepeats(at); !error.empty()) return error;
+    framesWritten = at + 1;
+    const std::span<const uint8_t> data(packet->data, static_cast<size_t>(packet->size));
+    if (vp9Repeats) vp9Repeats->Take(data);
+    if (h264Repeats) return SetPacketData(h264Repeats->Renumber(data));
+    return {};
+  }
+
+  // The packet's data replaced, its timing and flags kept.
+  std::string SetPacketData(const std::vector<uint8_t>& data) {
+    AVPacket* replaced = av_packet_alloc();
+    if (replaced == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+    int code = av_new_packet(replaced, static_cast<int>(data.size()));
+    if (code >= 0) code = av_packet_copy_props(replaced, packet);
+    if (code < 0) {
+      av_packet_free(&replaced);
+      return Fail("out of memory", code);
+    }
+    std::copy(data.begin(), data.end(), replaced->data);
+    av_packet_unref(packet);
+    av_packet_move_ref(packet, replaced);
+    av_packet_free(&replaced);
+    return {};
+  }
+
+  // The frames up to `end` that were not encoded: each shows the frame before once more.
+  std::string WriteRepeats(int64_t end) {
+    if (!h264Repeats && !(vp9Repeats && vp9Repeats->Ready())) {
+      framesWritten = std::max(framesWritten, end);  // an encoder's own gap stays a gap
+      return {};
+    }
+    for (; framesWritten < end; ++framesWritten) {
+      const std::vector<uint8_t> data = h264Repeats ? h264Repeats->Repeat() : vp9Repeats->Repeat();
+      if (const int code = av_new_packet(repeat, static_cast<int>(data.size())); code < 0)
+        return Fail("out of memory", code);
+      std::copy(data.begin(), data.end(), repeat->data);
+      repeat->pts = framesWritten;
+      repeat->dts = framesWritten;
+      repeat->duration = 1;
+      if (std::string error = Write(video, videoStream, repeat); !error.empty()) return error;
+    }
+    return {};
+  }
+
+  bool KeyDue() const { return frames - lastKey >= video->gop_size; }
+
+  // Whether the next frame, the same as the one before, can be written as a repeat.
+  bool CanRepeat() const {
+    if (KeyDue()) return false;
+    if (h264Repeats) return true;
+    // The slot the latest frame lies in is known once the encoder has given that frame back.
+    return vp9Repeats && framesOut == framesEncoded && vp9Repeats->Ready();
+  }
+
+  // The converted picture as the next frame.
+  std::string EncodePicture() {
+    picture->pts = frames;
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    if (frames == 0 || KeyDue()) {
+      picture->pict_type = AV_PICTURE_TYPE_I;
+      lastKey = frames;
+    }
+    ++frames;
+    ++framesEncoded;
+    return Encode(video, videoStream, picture);
+  }
+
+  // The frame before once more.
+  std::string Repeat() {
+    if (!CanRepeat()) return EncodePicture();
+    ++frames;  // written when the encoder's next packet comes out, or at the end
+    return {};
   }
 
   // Encodes whole codec frames of the sound held; at the end also the short rest.
@@ -335,8 +461,8 @@ struct VideoWriter::State {
     if (capacity < 0) return Fail("cannot resample", capacity);
     if (capacity > resampledCapacity) {
       av_freep(&resampled[0]);
-      if (const int code = av_samples_alloc(resampled.data(), nullptr, 1, capacity,
-                                            audio->sample_fmt, 0);
+      if (const int code =
+              av_samples_alloc(resampled.data(), nullptr, 1, capacity, audio->sample_fmt, 0);
           code < 0)
         return Fail("out of memory", code);
       resampledCapacity = capacity;
@@ -350,37 +476,24 @@ struct VideoWriter::State {
     return {};
   }
 
-  // The palette picture scaled up by whole pixels into RGB, then into the encoder's colours.
-  // Only the rows that changed are scaled up again.
+  // The palette picture into the encoder's frame; only the rows that changed are converted
+  // again.
   std::string Convert(std::span<const uint8_t> pixels) {
-    const int scale = settings.scale;
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
     for (int y = 0; y < kScreenHeight; ++y) {
       const uint8_t* in = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
       uint8_t* was = shown.data() + static_cast<size_t>(y) * kScreenWidth;
-      if (converted && std::memcmp(in, was, kScreenWidth) == 0) continue;
-      std::memcpy(was, in, kScreenWidth);
-      uint8_t* row = rgb.data() + static_cast<size_t>(y) * scale * rowBytes;
-      uint8_t* out = row;
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const Rgb colour = kDefaultPalette[in[x] & 15];
-        for (int i = 0; i < scale; ++i) {
-          *out++ = colour.r;
-          *out++ = colour.g;
-          *out++ = colour.b;
-        }
-      }
-      for (int i = 1; i < scale; ++i) std::memcpy(row + i * rowBytes, row, rowBytes);
+      changed[y] = !converted || std::memcmp(in, was, kScreenWidth) != 0;
+      if (changed[y]) std::memcpy(was, in, kScreenWidth);
     }
     converted = true;
     if (const int code = av_frame_make_writable(picture); code < 0)
       return Fail("out of memory", code);
-    const uint8_t* source[] = {rgb.data()};
-    const int sourceStride[] = {static_cast<int>(rowBytes)};
-    sws_scale(scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
+    ToYuv420(pixels, changed, settings.scale,
+             YuvPlanes{{picture->data[0], picture->data[1], picture->data[2]},
+                       {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
     return {};
   }
-};
+};  // namespace karvellon
 
 VideoWriter::VideoWriter() = default;
 
@@ -422,7 +535,8 @@ std::string VideoWriter::Open(int fd, const std::string& url, const VideoSetting
   s.io->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
   s.format->pb = s.io;
   s.packet = av_packet_alloc();
-  if (s.packet == nullptr) return s.Fail("out of memory", AVERROR(ENOMEM));
+  s.repeat = av_packet_alloc();
+  if (s.packet == nullptr || s.repeat == nullptr) return s.Fail("out of memory", AVERROR(ENOMEM));
 
   if (std::string error = s.OpenVideo(codecs); !error.empty()) return error;
   if (std::string error = s.OpenAudio(codecs); !error.empty()) return error;
@@ -441,12 +555,10 @@ std::string VideoWriter::AddFrame(std::span<const uint8_t> pixels) {
   State& s = *state_;
   if (!s.failure.empty()) return s.failure;
   if (pixels.size() != static_cast<size_t>(kScreenPixels)) return "frame of the wrong size";
-  // Most frames repeat the one before: the converted picture is sent again as it is.
-  if (!s.converted || !std::equal(pixels.begin(), pixels.end(), s.shown.begin())) {
-    if (std::string error = s.Convert(pixels); !error.empty()) return error;
-  }
-  s.picture->pts = s.frames++;
-  return s.Encode(s.video, s.videoStream, s.picture);
+  // Most frames repeat the one before.
+  if (s.converted && std::equal(pixels.begin(), pixels.end(), s.shown.begin())) return s.Repeat();
+  if (std::string error = s.Convert(pixels); !error.empty()) return error;
+  return s.EncodePicture();
 }
 
 std::string VideoWriter::RepeatFrame() {
@@ -454,8 +566,7 @@ std::string VideoWriter::RepeatFrame() {
   State& s = *state_;
   if (!s.failure.empty()) return s.failure;
   if (!s.converted) return "no frame to repeat";
-  s.picture->pts = s.frames++;
-  return s.Encode(s.video, s.videoStream, s.picture);
+  return s.Repeat();
 }
 
 std::string VideoWriter::AddSound(std::span<const int16_t> samples) {
@@ -478,6 +589,7 @@ std::string VideoWriter::Close() {
   if (std::string error = s.EncodeSound(true); !error.empty()) return error;
   if (std::string error = s.Encode(s.audio, s.audioStream, nullptr); !error.empty()) return error;
   if (std::string error = s.Encode(s.video, s.videoStream, nullptr); !error.empty()) return error;
+  if (std::string error = s.WriteRepeats(s.frames); !error.empty()) return error;
   if (const int code = av_write_trailer(s.format); code < 0)
     return s.Fail("cannot finish the video", code);
   avio_flush(s.io);

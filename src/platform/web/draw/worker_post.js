@@ -1,7 +1,9 @@
 // The playground's worker, after the draw module: one request at a time through the draw
 // runner, the result and the picture posted back; also the chart of the stroke font's glyphs.
-// Messages in: {type: 'run', id, request} and {type: 'chart', id}. Out: {type: 'result', id,
-// report, rgba} and {type: 'chart', id, width, height, cells: [{code, rgba}]}.
+// Messages in: {type: 'run', id, request}, {type: 'png', id, request, factor}, {type: 'thumbs',
+// id, requests} and {type: 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file',
+// id, bytes}, {type: 'thumbs', id, width, height, pictures: [{report, rgba}]} and {type:
+// 'chart', id, width, height, cells: [{code, rgba}]}.
 (function () {
   const kWidth = 640;
   const kHeight = 480;
@@ -20,6 +22,12 @@
     }
   }
 
+  function withPath(path, call) {
+    let out;
+    withBytes(path, function (at) { out = call(at); });
+    return out;
+  }
+
   function run(request) {
     _karvellon_draw_reset();
     for (const text of request.strings) withBytes(text, _karvellon_draw_add_string);
@@ -32,6 +40,8 @@
       });
     }
     if (request.workLimit) _karvellon_draw_set_work_limit(request.workLimit);
+    // Only the first `steps` steps when the request gives a count.
+    if (typeof request.steps === 'number') _karvellon_draw_set_steps(request.steps);
     const report = JSON.parse(UTF8ToString(_karvellon_draw_run()));
     const at = _karvellon_draw_rgba();
     return { report: report, rgba: HEAPU8.slice(at, at + kWidth * kHeight * 4) };
@@ -80,11 +90,57 @@
     return { width: width, height: height, cells: cells };
   }
 
+  // The request's picture as a file made by the native tool's own writer: its bytes.
+  function saved(write, path) {
+    const problem = write();
+    if (problem !== '') throw new Error(problem);
+    const bytes = FS.readFile(path);
+    FS.unlink(path);
+    return bytes;
+  }
+
+  // A picture a quarter the size each way, each pixel the average of the four by four it
+  // stands for, so that no thin stroke vanishes from a small picture.
+  function quarter(rgba) {
+    const width = kWidth / 4;
+    const height = kHeight / 4;
+    const out = new Uint8ClampedArray(width * height * 4);
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        for (let k = 0; k < 4; ++k) {
+          let sum = 0;
+          for (let dy = 0; dy < 4; ++dy) {
+            const row = ((y * 4 + dy) * kWidth + x * 4) * 4 + k;
+            sum += rgba[row] + rgba[row + 4] + rgba[row + 8] + rgba[row + 12];
+          }
+          out[(y * width + x) * 4 + k] = Math.round(sum / 16);
+        }
+      }
+    }
+    return out;
+  }
+
   function handle(message) {
     if (message.type === 'run') {
       const result = run(message.request);
       postMessage({ type: 'result', id: message.id, report: result.report, rgba: result.rgba.buffer },
                   [result.rgba.buffer]);
+    } else if (message.type === 'png') {
+      run(message.request);
+      const factor = message.factor;
+      const bytes = saved(function () {
+        return withPath('/picture.png', function (at) {
+          return UTF8ToString(_karvellon_draw_save_png(at, factor));
+        });
+      }, '/picture.png');
+      postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
+    } else if (message.type === 'thumbs') {
+      const pictures = message.requests.map(function (request) {
+        const result = run(request);
+        return { report: result.report, rgba: quarter(result.rgba).buffer };
+      });
+      postMessage({ type: 'thumbs', id: message.id, width: kWidth / 4, height: kHeight / 4,
+                    pictures: pictures }, pictures.map(function (p) { return p.rgba; }));
     } else if (message.type === 'chart') {
       const result = chart();
       postMessage({ type: 'chart', id: message.id, width: result.width, height: result.height,

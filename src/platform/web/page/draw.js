@@ -1,5 +1,6 @@
-// The macro playground: runs and named strings typed on the left, the picture, the tool's JSON
-// line and the equivalent command line in the middle, the commands and the glyphs on the right.
+// The macro playground: runs and named strings typed in the editor, the picture, the tool's
+// JSON line and the equivalent command line, the commands and the glyphs (where each goes on
+// the screen is draw.css's and draw-layout.js's business).
 // The whole state lives in the URL fragment, as karvellon-draw's options: run= and
 // string=NAME%3DTEXT repeatable in order, text=, position=, colour=, scale=, angle=, max-work=.
 // Every run is made by the draw runner (the tool's own code) in a worker: a runaway macro is
@@ -7,8 +8,8 @@
 'use strict';
 
 (function () {
-  const kTextFields = ['text', 'position', 'colour', 'scale', 'angle'];
-  const kDefaultAngle = ' 0';
+  const Link = window.KarvellonDrawLink;
+  const kTextFields = Link.textFields;
   const kFieldNames = {
     text: 'Text', position: 'Position', colour: 'Colour', scale: 'Scale', angle: 'Angle',
   };
@@ -16,6 +17,10 @@
   const byId = function (id) { return document.getElementById(id); };
   const runsBox = byId('runs');
   const stringsBox = byId('strings');
+  const editors = new Map([
+    [runsBox, window.KarvellonEditor.attach(runsBox)],
+    [stringsBox, window.KarvellonEditor.attach(stringsBox, { named: true })],
+  ]);
   const withTextBox = byId('with-text');
   const maxWorkBox = byId('max-work');
   const fieldBoxes = {};
@@ -31,117 +36,61 @@
   // `pending` while a change waits for its frame.
   const api = {
     requested: 0, shown: 0, report: null, running: false, pending: false, chart: false,
+    exporting: false, gallery: null,
   };
   window.karvellonDraw = api;
 
   // ---- The state: the fields of the page <-> the fragment <-> the tool's options ----
 
-  // The state as the page's fields hold it. Lines of the runs box are runs (an empty line is
-  // none); lines of the strings box are NAME=TEXT (empty lines skipped). `runLines` and
-  // `stringLines` keep which line of its box each one came from.
+  // A line break inside a run or a field cannot be typed there (a line of the runs box is a
+  // run; a one-line field drops it): the boxes show CR and LF as the control pictures U+240D
+  // and U+240A, which read back as the characters. A box that still holds exactly what a link
+  // put there reads back as the link's own values, so a link round-trips unchanged.
+  const kShown = { '\n': '\u240a', '\r': '\u240d' };
+  const kRead = { '\u240a': '\n', '\u240d': '\r' };
+  function shownText(text) { return text.replace(/[\n\r]/g, function (c) { return kShown[c]; }); }
+  function readText(text) { return text.replace(/[\u240a\u240d]/g, function (c) { return kRead[c]; }); }
+  const fromLink = new Map();  // box -> {value: what the link put there, values: its values}
+
+  // The values a box holds: its lines for the runs and strings boxes, else its one value.
+  function boxValues(box, lines) {
+    const link = fromLink.get(box);
+    if (link && link.value === box.value) return link.values;
+    if (!lines) return [readText(box.value)];
+    // Every line of the runs box is a run, an empty one too; an empty box holds none.
+    return box.value === '' ? [] : box.value.split('\n').map(readText);
+  }
+
+  function putValues(box, values, lines) {
+    box.value = lines ? values.map(shownText).join('\n') : shownText(values[0]);
+    fromLink.set(box, { value: box.value, values: values.slice() });
+  }
+
+  // The state as the page's fields hold it. Strings are NAME=TEXT, one a line (empty lines
+  // skipped). `runLines` and `stringLines` keep which line of its box each one came from.
   function readFields() {
-    const state = { runs: [], runLines: [], strings: [], stringLines: [], withText: false };
-    runsBox.value.split('\n').forEach(function (line, i) {
-      if (line === '') return;
-      state.runs.push(line);
-      state.runLines.push(i);
-    });
-    stringsBox.value.split('\n').forEach(function (line, i) {
+    const state = Link.emptyState();
+    state.runs = boxValues(runsBox, true);
+    state.runLines = state.runs.map(function (run, i) { return i; });
+    state.stringLines = [];
+    boxValues(stringsBox, true).forEach(function (line, i) {
       if (line === '') return;
       state.strings.push(line);
       state.stringLines.push(i);
     });
     state.withText = withTextBox.checked;
-    for (const name of kTextFields) state[name] = fieldBoxes[name].value;
+    for (const name of kTextFields) state[name] = boxValues(fieldBoxes[name], false)[0];
     state.maxWork = maxWorkBox.value.trim();
     return state;
   }
 
   function writeFields(state) {
-    runsBox.value = state.runs.join('\n');
-    stringsBox.value = state.strings.join('\n');
+    putValues(runsBox, state.runs, true);
+    putValues(stringsBox, state.strings, true);
     withTextBox.checked = state.withText;
-    for (const name of kTextFields) fieldBoxes[name].value = state[name];
+    for (const name of kTextFields) putValues(fieldBoxes[name], [state[name]], false);
     maxWorkBox.value = state.maxWork;
-  }
-
-  function decode(value) {
-    try {
-      return decodeURIComponent(value);
-    } catch (error) {
-      return value;  // not percent-encoded after all: taken as it stands
-    }
-  }
-
-  // The state a fragment describes; absent fields have the tool's defaults.
-  function parseFragment(fragment) {
-    const state = {
-      runs: [], strings: [], withText: false, text: '', position: '', colour: '', scale: '',
-      angle: kDefaultAngle, maxWork: '',
-    };
-    const body = fragment.startsWith('#') ? fragment.slice(1) : fragment;
-    if (body === '') return state;
-    for (const part of body.split('&')) {
-      const equals = part.indexOf('=');
-      const key = equals < 0 ? part : part.slice(0, equals);
-      const value = equals < 0 ? '' : decode(part.slice(equals + 1));
-      if (key === 'run') {
-        state.runs.push(value);
-      } else if (key === 'string') {
-        state.strings.push(value);
-      } else if (key === 'max-work') {
-        state.maxWork = value;
-      } else if (kTextFields.includes(key)) {
-        state[key] = value;
-        if (key === 'text') state.withText = true;
-      }
-    }
-    return state;
-  }
-
-  function fragmentOf(state) {
-    const parts = [];
-    const add = function (key, value) { parts.push(key + '=' + encodeURIComponent(value)); };
-    for (const run of state.runs) add('run', run);
-    for (const string of state.strings) add('string', string);
-    if (state.withText) {
-      add('text', state.text);
-      for (const name of ['position', 'colour', 'scale']) {
-        if (state[name] !== '') add(name, state[name]);
-      }
-      if (state.angle !== kDefaultAngle) add('angle', state.angle);
-    }
-    if (state.maxWork !== '') add('max-work', state.maxWork);
-    return '#' + parts.join('&');
-  }
-
-  // One argument for a POSIX shell: bare when it is safe, else in single quotes, or in $'...'
-  // when it holds control characters.
-  function shellWord(text) {
-    if (/^[A-Za-z0-9_,.+\-=\/:%@]+$/.test(text)) return text;
-    if (/[\x00-\x1f\x7f]/.test(text)) {
-      return "$'" + text.replace(/[\\']/g, '\\$&').replace(/[\x00-\x1f\x7f]/g, function (c) {
-        return '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0');
-      }) + "'";
-    }
-    return "'" + text.replace(/'/g, "'\\''") + "'";
-  }
-
-  function commandLine(state) {
-    const words = ['karvellon-draw'];
-    for (const string of state.strings) words.push('--string', shellWord(string));
-    if (state.withText) {
-      words.push('--text', shellWord(state.text));
-      for (const name of ['position', 'colour', 'scale']) {
-        if (state[name] !== '') words.push('--' + name, shellWord(state[name]));
-      }
-      if (state.angle !== kDefaultAngle) words.push('--angle', shellWord(state.angle));
-    }
-    if (state.maxWork !== '') words.push('--max-work', shellWord(state.maxWork));
-    // A run that starts like an option is told apart by "--".
-    if (state.runs.some(function (run) { return run.startsWith('-'); })) words.push('--');
-    for (const run of state.runs) words.push(shellWord(run));
-    return words.join(' ');
+    for (const editor of editors.values()) editor.refresh();
   }
 
   // The request for the worker, or a message when the work limit field is not a number.
@@ -183,8 +132,9 @@
   let nextId = 0;
   let current = null;  // the state of the last request made
 
-  function submit(state) {
-    const made = requestOf(state);
+  // Runs the state, or shows `problem` in place of a run when it cannot be run.
+  function submit(state, problem) {
+    const made = problem ? { error: problem } : requestOf(state);
     current = state;
     api.requested = ++nextId;
     if (busy) {
@@ -212,6 +162,14 @@
     if (message.type === 'chart') {
       showChart(message);
       from.terminate();
+      return;
+    }
+    if (message.type === 'thumbs') {
+      showThumbs(from, message);
+      return;
+    }
+    if (message.type === 'file') {
+      exported(from, message);
       return;
     }
     if (message.type !== 'result' || from !== worker || message.id !== api.requested) return;
@@ -257,6 +215,12 @@
     return null;
   }
 
+  // The name a box goes by on the page: the words of its label, less the hint.
+  function boxName(box) {
+    const label = document.querySelector('label[for="' + box.id + '"]');
+    return label ? label.firstChild.textContent.trim() : box.id;
+  }
+
   function selectIn(box, line, index, length) {
     const lines = box.value.split('\n');
     let start = 0;
@@ -266,6 +230,7 @@
   }
 
   function showReport(state, report, problem) {
+    for (const editor of editors.values()) editor.clear('fault');
     messageBox.replaceChildren();
     pointerBox.hidden = true;
     messageBox.className = problem ? 'bad' : report.end;
@@ -318,16 +283,20 @@
         return p.text + '\n' + ' '.repeat(p.index) + '^';
       }).join('\n');
       pointerBox.hidden = false;
-      // The innermost place is the one to fix: "show" selects it in its box.
+      // Underlined in the text itself, where it lies in a box of several lines.
+      for (const p of pointers) {
+        if (editors.has(p.box)) editors.get(p.box).mark('fault', p.line, p.index, 1);
+      }
+      // The innermost place is the one to fix: the button selects it in its box.
       const last = pointers[pointers.length - 1];
-      const link = document.createElement('a');
-      link.href = '#';
-      link.textContent = 'show';
-      link.addEventListener('click', function (event) {
-        event.preventDefault();
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'select';
+      button.textContent = 'Select it in ' + boxName(last.box);
+      button.addEventListener('click', function () {
         selectIn(last.box, last.line, last.index, 1);
       });
-      messageBox.append(' ', link);
+      messageBox.append(' ', button);
     }
   }
 
@@ -341,6 +310,24 @@
   let lastFragment = window.location.hash;
   let scheduled = false;
 
+  // The command line in its box: each argument unbroken, so that a long line wraps only
+  // between arguments; the text is the line as a shell takes it.
+  function showCommand(state) {
+    const command = Link.commandLine(state);
+    commandBox.replaceChildren();
+    commandBox.classList.toggle('none', !command.words);
+    if (!command.words) {
+      commandBox.textContent = command.problem;
+      return;
+    }
+    command.words.forEach(function (word, i) {
+      if (i > 0) commandBox.append(' ');
+      const span = document.createElement('span');
+      span.textContent = word;
+      commandBox.append(span);
+    });
+  }
+
   function changed() {
     if (scheduled) return;
     scheduled = true;
@@ -349,20 +336,21 @@
       scheduled = false;
       api.pending = false;
       const state = readFields();
-      lastFragment = fragmentOf(state);
+      lastFragment = Link.fragmentOf(state);
       history.replaceState(null, '', lastFragment);
-      commandBox.textContent = commandLine(state);
+      showCommand(state);
       submit(state);
     });
   }
 
-  // A state from a link: shown as it is, the fragment left exactly as the link had it.
+  // A state from a link: shown as it is, the fragment left exactly as the link had it. A
+  // broken link is told and nothing of it runs.
   function load(fragment) {
-    const state = parseFragment(fragment);
-    writeFields(state);
+    const parsed = Link.parseFragment(fragment);
+    writeFields(parsed.state);
     const shown = readFields();
-    commandBox.textContent = commandLine(shown);
-    submit(shown);
+    showCommand(shown);
+    submit(shown, parsed.error);
   }
 
   for (const box of [runsBox, stringsBox, maxWorkBox, withTextBox]) {
@@ -380,7 +368,38 @@
     load(lastFragment);
   });
 
-  byId('save').addEventListener('click', function () { screen.save('karvellon-draw'); });
+  // ---- Export: the picture and the animation, written by the tool's own writers ----
+
+  const factorBox = byId('factor');
+  let exporting = null;  // {worker, ending} while a file is being made
+
+  function exportFile(type, ending) {
+    const made = requestOf(readFields());
+    if (made.error) {
+      showProblem(made.error);
+      return;
+    }
+    if (exporting) exporting.worker.terminate();
+    const factor = Number(factorBox.value);
+    exporting = { worker: startWorker(), ending: (factor > 1 ? '-' + factor + 'x' : '') + ending };
+    api.exporting = true;
+    statusBox.textContent = 'saving…';
+    exporting.worker.postMessage({ type: type, id: 0, request: made.request, factor: factor });
+  }
+
+  function exported(from, message) {
+    if (!exporting || from !== exporting.worker) return;
+    from.terminate();
+    const type = exporting.ending.endsWith('.gif') ? 'image/gif' : 'image/png';
+    window.KarvellonScreen.download(new Blob([message.bytes], { type: type }), 'karvellon-draw',
+                                    exporting.ending);
+    exporting = null;
+    api.exporting = false;
+    statusBox.textContent = '';
+  }
+
+  byId('save').addEventListener('click', function () { exportFile('png', '.png'); });
+  byId('save-animation').addEventListener('click', function () { exportFile('gif', '.gif'); });
   byId('copy').addEventListener('click', function () {
     if (navigator.clipboard) navigator.clipboard.writeText(commandBox.textContent).catch(function () {});
   });
@@ -420,7 +439,7 @@
 
   const commandsTable = byId('commands');
   for (const [command, description, example] of kCommands) {
-    const row = commandsTable.insertRow();
+    const row = commandsTable.tBodies[0].insertRow();
     row.insertCell().textContent = command;
     row.insertCell().textContent = description;
     const button = document.createElement('button');
@@ -467,6 +486,43 @@
     }
     api.chart = true;
   }
+
+  // ---- The gallery: links to playground states, each shown as a small picture ----
+
+  const galleryList = byId('gallery-entries');
+  const galleryEntries = window.karvellonGallery || [];
+  function showGallery() {
+    const requests = [];
+    for (const entry of galleryEntries) {
+      const item = document.createElement('li');
+      const link = document.createElement('a');
+      link.href = entry.link;
+      link.title = entry.about;
+      if (entry.show) link.classList.add('show');
+      const canvas = document.createElement('canvas');
+      canvas.width = 160;
+      canvas.height = 120;
+      canvas.setAttribute('aria-hidden', 'true');
+      const name = document.createElement('span');
+      name.textContent = entry.name;
+      link.append(canvas, name);
+      item.append(link);
+      galleryList.append(item);
+      requests.push(requestOf(Link.parseFragment(entry.link).state).request);
+    }
+    if (requests.length > 0) startWorker().postMessage({ type: 'thumbs', id: 0, requests: requests });
+  }
+
+  function showThumbs(from, message) {
+    from.terminate();
+    const canvases = galleryList.querySelectorAll('canvas');
+    message.pictures.forEach(function (picture, i) {
+      canvases[i].getContext('2d').putImageData(
+          new ImageData(new Uint8ClampedArray(picture.rgba), message.width, message.height), 0, 0);
+    });
+    api.gallery = message.pictures.map(function (picture) { return picture.report; });
+  }
+  showGallery();
 
   // ---- Start: the link's state, or an example ----
 

@@ -220,7 +220,7 @@ for signal in HUP INT TERM; do
   mkfifo trace.pipe
   (
     trap '' "$signal"
-    exec "$capture" "${long[@]}" --trace trace.pipe --gif old.gif --shot exit=old.png 2>stderr
+    exec "$capture" "${long[@]}" --trace trace.pipe --wav old.wav --shot exit=old.png 2>stderr
   ) &
   run_pid=$!
   exec 3<trace.pipe  # returns once the recorder has opened the pipe: its signals are set up
@@ -232,7 +232,7 @@ for signal in HUP INT TERM; do
   run_pid=
   [[ $status -eq 0 ]] || fail "ignored $signal: status $status ($(cat stderr))"
   [[ $(last_status trace.jsonl) == 0 ]] || fail "ignored $signal: trace ends $(tail -n 1 trace.jsonl)"
-  is_gif old.gif || fail "ignored $signal: the GIF was not written"
+  file old.wav | grep -q 'RIFF.*WAVE audio' || fail "ignored $signal: the WAV was not written"
   is_png old.png || fail "ignored $signal: the exit shot was not written"
   check_no_temporaries "ignored $signal"
 done

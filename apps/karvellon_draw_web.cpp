@@ -137,14 +137,15 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() {
 }
 
 // The request drawn step by step as an animated GIF at `path`, each pixel `factor` x `factor`:
-// a frame a step, or one every few steps for a long request, the finished picture last.
+// a frame a step, or one every few steps for a long request (or one of much work), the
+// finished picture last.
 // Returns "" or what went wrong.
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_save_gif(const char* path, int factor) {
   DrawRequest request = gRequest;
   request.steps.reset();
   const DrawResult finished = RunDraw(request);
   gReport = WriteAnimation(
-      path, finished.steps, factor,
+      path, finished.steps, AnimationFrameLimit(finished.work), factor,
       [&request](uint64_t steps) {
         request.steps = steps;
         return RunDraw(request).pixels;

@@ -98,10 +98,16 @@
   // A request at a step: its picture and report there, with the steps of the whole request
   // ("total") and where the step's command is ("command": where a run of one step fewer
   // stopped, before it).
+  let lastWhole = null;  // the last request run whole, as JSON, and its steps
+  let lastTotal = 0;
   function runStep(request) {
     if (typeof request.steps !== 'number') return run(request);
-    const whole = Object.assign({}, request, { steps: null });
-    const total = run(whole).report.steps;
+    const whole = JSON.stringify(Object.assign({}, request, { steps: null }));
+    if (whole !== lastWhole) {
+      lastTotal = run(JSON.parse(whole)).report.steps;
+      lastWhole = whole;
+    }
+    const total = lastTotal;
     let command = null;
     if (request.steps > 0) {
       command = run(Object.assign({}, request, { steps: request.steps - 1 })).report.next;

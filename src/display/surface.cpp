@@ -665,6 +665,16 @@ void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows,
     const uint64_t ink = kEveryByte * foreground;
     const uint64_t paper = kEveryByte * background;
     uint8_t* at = Row(y) + x;
+    uint64_t upper, lower;
+    std::memcpy(&upper, rows.data(), sizeof upper);
+    std::memcpy(&lower, rows.data() + sizeof upper, sizeof lower);
+    if ((upper | lower) == 0) {
+      // A blank (a space, most often): every row is background.
+      for (size_t line = 0; line < rows.size(); ++line, at += kScreenWidth)
+        std::memcpy(at, &paper, sizeof paper);
+      clock_.Charge(cellCost);
+      return;
+    }
     for (const uint8_t bits : rows) {
       const uint64_t mask = kCellRowMasks[bits];
       const uint64_t row = (mask & ink) | (~mask & paper);
@@ -796,14 +806,15 @@ DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first, int length
                                              uint8_t border) {
   const int last = first + length - 1;
 #if defined(__SSE2__)
-  if (length <= 14 && first > kClipLeft && last < kClipRight) {
+  if (const auto n = static_cast<unsigned>(length); n <= 14 && first > kClipLeft &&
+                                                    last < kClipRight) {
     // A short span and the pixel at each end of it in one load (which the screen's slack keeps
     // inside): bit 0 and bit length + 1 are the ends, the bits between the span.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first - 1));
     const auto borders = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(border)))));
-    const unsigned ends = 1u | (2u << length);
-    const unsigned span = (2u << length) - 2;
+    const unsigned ends = 1u | (2u << n);
+    const unsigned span = (2u << n) - 2;
     if ((borders & ends) != ends) return Walk::kOther;
     if ((borders & span) != 0) return (borders & span) == span ? Walk::kStops : Walk::kOther;
     // Where border and paint are one colour, a span without border is all unpainted.
@@ -811,8 +822,8 @@ DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first, int length
         paint == border ||
         (static_cast<unsigned>(_mm_movemask_epi8(
              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(paint))))) & span) != span;
-    FillRun(row + first, static_cast<size_t>(length), paint);
-    clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+    FillRun(row + first, n, paint);
+    clock_.Charge(static_cast<Nanos>(n) * kCosts.pixel);
     return changed ? Walk::kOn : Walk::kStops;
   }
 #endif

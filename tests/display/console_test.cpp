@@ -80,6 +80,26 @@ TEST_F(Console, CharacterReplacesTheWholeCellOverAFilledBox) {
   EXPECT_EQ(console_.Column(), 4);
 }
 
+TEST_F(Console, ASpaceClearsItsWholeCellToBackgroundAndNothingAround) {
+  surface_.FillBox({0, 0}, {639, 479}, 14);
+  console_.LocateCursor(5, 10);
+  const Nanos before = clock_.Now();
+  console_.Write(" ");
+  EXPECT_EQ(clock_.Now() - before, kCellWidth * kCellHeight * kCosts.pixel);
+  int background = 0;
+  for (int y = 64; y < 80; ++y)
+    for (int x = 72; x < 80; ++x) background += surface_.At(x, y) == kBackground;
+  EXPECT_EQ(background, kCellWidth * kCellHeight);
+  for (int y = 63; y <= 80; ++y) {
+    EXPECT_EQ(surface_.At(71, y), 14) << y;
+    EXPECT_EQ(surface_.At(80, y), 14) << y;
+  }
+  for (int x = 72; x < 80; ++x) {
+    EXPECT_EQ(surface_.At(x, 63), 14) << x;
+    EXPECT_EQ(surface_.At(x, 80), 14) << x;
+  }
+}
+
 TEST_F(Console, WritingCostsVirtualTime) {
   const Nanos before = clock_.Now();
   console_.Write("AB");

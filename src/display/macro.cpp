@@ -264,7 +264,8 @@ class MacroLanguage::Run {
 
   // A relative move by (dx, dy) units: scaled, then turned when a turn has been set.
   void MoveBy(int dx, int dy) {
-    if (state_.scale != 0) {
+    // Scale 4 (and 0, none given) is the units themselves.
+    if (state_.scale != 0 && state_.scale != 4) {
       dx = dx * state_.scale / 4;  // truncates toward zero
       dy = dy * state_.scale / 4;
     }

@@ -700,8 +700,8 @@ DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8
 
 // Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
 // the leftmost painted column (x + 1 when empty).
-DrawingSurface::PaintedRun DrawingSurface::PaintLeft(uint8_t* row, int x, uint8_t paint,
-                                                     uint8_t border) {
+[[gnu::always_inline]] inline DrawingSurface::PaintedRun DrawingSurface::PaintLeft(
+    uint8_t* row, int x, uint8_t paint, uint8_t border) {
   int left = x;
   bool changed = false;
   while (left >= kClipLeft && row[left] != border) {
@@ -713,7 +713,9 @@ DrawingSurface::PaintedRun DrawingSurface::PaintLeft(uint8_t* row, int x, uint8_
   return {left + 1, changed};
 }
 
-void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction) {
+// In line where it is used: a paint queues an entry for most rows that are not a walk.
+[[gnu::always_inline]] inline void DrawingSurface::PushPaintEntry(int y, int first, int length,
+                                                                  int direction) {
   if (paintCount_ == paintQueueCapacity_) RaiseFault(kOutOfMemory);
   size_t slot = paintHead_ + paintCount_;
   if (slot >= paintQueueCapacity_) slot -= paintQueueCapacity_;
@@ -802,8 +804,8 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   }
 }
 
-DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first, int length, uint8_t paint,
-                                             uint8_t border) {
+[[gnu::always_inline]] inline DrawingSurface::Walk DrawingSurface::WalkRow(
+    uint8_t* row, int first, int length, uint8_t paint, uint8_t border) {
   const int last = first + length - 1;
 #if defined(__SSE2__)
   if (const auto n = static_cast<unsigned>(length); n <= 14 && first > kClipLeft &&

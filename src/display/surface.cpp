@@ -632,6 +632,31 @@ void DrawingSurface::PaintAt(Point seed, uint8_t paint, uint8_t border) {
 
 void DrawingSurface::Stroke(Point from, Point to) {
   RequireGraphics();
+  // Most strokes are solid, level or upright and wholly on the surface: drawn here as the line
+  // would draw them (a run, or a column of pixels), without its general setup.
+  constexpr auto kWide = static_cast<unsigned>(kClipRight - kClipLeft);
+  constexpr auto kTall = static_cast<unsigned>(kClipBottom - kClipTop);
+  if (lineStyle_ == 0xFFFF && static_cast<unsigned>(from.x - kClipLeft) <= kWide &&
+      static_cast<unsigned>(to.x - kClipLeft) <= kWide &&
+      static_cast<unsigned>(from.y - kClipTop) <= kTall &&
+      static_cast<unsigned>(to.y - kClipTop) <= kTall) {
+    if (from.y == to.y) {
+      const int left = std::min(from.x, to.x);
+      const int pixels = std::abs(to.x - from.x) + 1;
+      FillRun(Row(from.y) + left, static_cast<size_t>(pixels), colour_);
+      clock_.Charge(pixels * kCosts.pixel);
+      return;
+    }
+    if (from.x == to.x) {
+      const uint8_t ink = colour_;
+      const int top = std::min(from.y, to.y);
+      const int pixels = std::abs(to.y - from.y) + 1;
+      uint8_t* pixel = Row(top) + from.x;
+      for (int i = 0; i < pixels; ++i, pixel += kScreenWidth) *pixel = ink;
+      clock_.Charge(pixels * kCosts.pixel);
+      return;
+    }
+  }
   Line(from, to);
 }
 

@@ -22,6 +22,7 @@ after(async () => {
 const kScreens = [
   { name: 'phone', width: 390, height: 844, ratio: 3, touch: true },
   { name: 'phone on its side', width: 844, height: 390, ratio: 3, touch: true },
+  { name: 'small phone', width: 320, height: 568, ratio: 2, touch: true },
   { name: 'tablet', width: 820, height: 1180, ratio: 2, touch: true },
   { name: 'small laptop', width: 1024, height: 600, ratio: 1 },
   { name: 'laptop', width: 1366, height: 768, ratio: 1 },

@@ -796,7 +796,8 @@ DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first, int length
                                              uint8_t border) {
   const int last = first + length - 1;
 #if defined(__SSE2__)
-  if (length <= 14 && first > kClipLeft && last < kClipRight) {
+  // 1 to 14 in one compare; said so, the hardened build's fortified fill sees no size past it.
+  if (static_cast<unsigned>(length) - 1 < 14 && first > kClipLeft && last < kClipRight) {
     // A short span and the pixel at each end of it in one load (which the screen's slack keeps
     // inside): bit 0 and bit length + 1 are the ends, the bits between the span.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first - 1));

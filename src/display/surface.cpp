@@ -833,7 +833,8 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
     uint8_t* row, int first, int length, uint8_t paint, uint8_t border) {
   const int last = first + length - 1;
 #if defined(__SSE2__)
-  if (const auto n = static_cast<unsigned>(length); n <= 14 && first > kClipLeft &&
+  // 1 to 14 in one compare; said so, the hardened build's fortified fill sees no size past it.
+  if (const auto n = static_cast<unsigned>(length); n - 1 < 14 && first > kClipLeft &&
                                                     last < kClipRight) {
     // A short span and the pixel at each end of it in one load (which the screen's slack keeps
     // inside): bit 0 and bit length + 1 are the ends, the bits between the span.

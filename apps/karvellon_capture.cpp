@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "display/machine.hpp"
-#include "platform/atomic_file.hpp"
+#include "record/atomic_file.hpp"
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/progress_line.hpp"

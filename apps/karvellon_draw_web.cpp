@@ -12,6 +12,7 @@
 #include "draw/draw_export.hpp"
 #include "draw/draw_run.hpp"
 #include "platform/web/canvas_colours.hpp"
+#include "record/json_string.hpp"
 
 namespace {
 
@@ -106,10 +107,10 @@ EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
   gResult = RunDraw(gRequest);
   const DrawSite& site = gResult.site;
   gReport = "{\"line\":";
-  gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonQuoted(DrawJson(gResult));
+  gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonString(DrawJson(gResult));
   gReport += ",\"end\":\"";
   gReport += EndName(gResult.end);
-  gReport += "\",\"message\":" + JsonQuoted(gResult.message);
+  gReport += "\",\"message\":" + JsonString(gResult.message);
   gReport += ",\"site\":{\"field\":\"";
   gReport += FieldName(site.field);
   gReport += "\",\"index\":" + std::to_string(site.index);

@@ -7,6 +7,8 @@ if(TARGET karvellon)
   list(APPEND KARVELLON_PROGRAMS karvellon)
 endif()
 install(TARGETS ${KARVELLON_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The video module goes where the recorder looks for it: lib/karvellon/ beside its bin/.
+install(TARGETS karvellon-video LIBRARY DESTINATION lib/karvellon)
 
 # Manual pages, compressed as Debian keeps them (-n: no name or time stamp in the file).
 foreach(page ${KARVELLON_PROGRAMS})

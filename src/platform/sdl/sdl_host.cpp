@@ -16,7 +16,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/png_writer.hpp"
+#include "record/png_writer.hpp"
 #include "platform/sdl/display_probe.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"

@@ -45,19 +45,25 @@ int NoDisplay(const std::string& why) {
 
 int main(int argc, char** argv) {
   using namespace karvellon;
-  CLI::App app{
-      "KARVELLON: the title screen in a window. Any key ends the show, Alt+Enter toggles full "
-      "screen, Print Screen saves the picture, Ctrl+Break stops at once.\n"
-      "Exit status: the program's own (0), 1 no window could be opened, 2 bad options.",
-      "karvellon"};
-  app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "Print the version and exit");
+  CLI::App app{"Shows the KARVELLON title screen in a window, with sound.", "karvellon"};
+  app.footer(
+      "Keys: any key the show reads ends the tour; Alt+Enter toggles full screen; Print\n"
+      "Screen saves the picture; Ctrl+Break stops at once. Closing the window, Ctrl+C and\n"
+      "SIGTERM end the program.\n"
+      "\n"
+      "Exit status: the program's own (0), 1 no window could be opened or the display was\n"
+      "lost, 2 bad options.");
+  app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "print the version and exit");
   WindowOptions options;
-  app.add_flag("--full-screen", options.fullScreen, "Start in full screen");
+  app.add_flag("--full-screen", options.fullScreen, "start in full screen");
   app.add_option("--scale", options.scale,
-                 "Window size at start, in multiples of 640 x 480 (1 to 16)")
+                 "window size at start as N times 640 x 480, 1 to 16 (default: the largest "
+                 "that fits the desktop)")
       ->type_name("N")
       ->check(WholeNumberFrom(1, 16));
-  app.add_flag("--mute", options.mute, "Play no sound");
+  app.add_flag("--mute", options.mute, "play no sound");
+  app.add_flag("--loop", options.loop,
+               "start the show again after its closing screen, until the program is ended");
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
 
   IconPicture icon = DrawMarkerIcon(64);
@@ -66,19 +72,26 @@ int main(int argc, char** argv) {
   std::string why;
   std::unique_ptr<SdlHost> host = SdlHost::Start(options, why);
   if (!host) return NoDisplay(why);
-  auto machine = std::make_unique<Machine>(*host);
-  auto state = std::make_unique<SharedState>();
-  try {
+  // Each show on a machine of its own, as the program starts; with --loop, one after the other
+  // until the window closes or a signal comes.
+  for (;;) {
+    auto machine = std::make_unique<Machine>(*host);
+    auto state = std::make_unique<SharedState>();
     try {
-      RunTitleSequence(*machine, *state);
-    } catch (const EndRequested&) {
-      // The window closed or a signal came: end as the program's own end does.
-      machine->EndProgram();
+      try {
+        RunTitleSequence(*machine, *state);
+      } catch (const EndRequested&) {
+        // The window closed or a signal came: end as the program's own end does.
+        machine->EndProgram();
+      }
+    } catch (const ProgramExit& exit) {
+      if (!options.loop || host->EndAsked()) {
+        host->RestoreDisplay();
+        return exit.status;
+      }
+    } catch (const DisplayUnavailable& error) {
+      return NoDisplay(error.what());
     }
-  } catch (const ProgramExit& exit) {
-    return exit.status;
-  } catch (const DisplayUnavailable& error) {
-    return NoDisplay(error.what());
+    host->StartAgain();
   }
-  return 0;
 }

@@ -18,23 +18,27 @@
 int main(int argc, char** argv) {
   using namespace karvellon;
   CLI::App app{
-      "Runs the KARVELLON title screen headless, on virtual time, and records it.\n"
-      "WHEN for --key: start, board, step:N. WHEN for --shot: board, marker:N, step:N, closing,\n"
-      "exit. KEY: a character or Space, Enter, Escape, Tab, Shift+Tab, F1..F12, Up, Down, Left,\n"
-      "Right, Home, End, PageUp, PageDown, Insert, Delete, Alt+A..Alt+Z, Ctrl+A..Ctrl+Z,\n"
-      "Ctrl+Break, Shift, Ctrl, Alt. Without --key, Space is typed at step:24.\n"
-      "Exit status: the program's own (0), 1 an output could not be written or a --shot's moment\n"
-      "never came, 2 bad options, 3 the --max-seconds limit.",
+      "Runs the KARVELLON title screen headless, on virtual time, and records it: at\n"
+      "least one of --shot, --gif, --wav, --trace and --video.",
       "karvellon-capture"};
+  app.footer(
+      "WHEN for --key: start, board, step:N. WHEN for --shot: board, marker:N, step:N,\n"
+      "closing, exit. KEY: a character, or Space, Enter, Escape, Tab, Shift+Tab, F1..F12,\n"
+      "Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete, Alt+A..Alt+Z,\n"
+      "Ctrl+A..Ctrl+Z, Ctrl+Break, Shift, Ctrl, Alt. Without --key, Space is typed at\n"
+      "step:24.\n"
+      "\n"
+      "Exit status: the program's own (0), 1 an output could not be written or a --shot's\n"
+      "moment never came, 2 bad options, 3 the --max-seconds limit.");
   app.set_version_flag("--version", "karvellon-capture " KARVELLON_VERSION,
                        "print the version and exit");
   std::vector<std::string> keys;
   std::vector<std::string> shots;
   CaptureScript script;
   double maxSeconds = 3600;
-  app.add_option("--key", keys, "type KEY at moment WHEN")->type_name("WHEN=KEY");
-  app.add_option("--shot", shots, "save the screen as an indexed PNG at WHEN")
-      ->type_name("WHEN=FILE.png");
+  app.add_option("--key", keys, "type KEY at moment WHEN (repeatable)")->type_name("WHEN=KEY");
+  app.add_option("--shot", shots, "save the screen at WHEN as an indexed PNG (repeatable)")
+      ->type_name("WHEN=FILE");
   struct FileOption {
     const char* name;
     std::string* path;
@@ -42,29 +46,30 @@ int main(int argc, char** argv) {
   };
   std::vector<FileOption> files{
       {"--gif", &script.gifPath,
-       app.add_option("--gif", script.gifPath, "the whole run as an animated GIF, 25 frames/s")},
+       app.add_option("--gif", script.gifPath,
+                      "write the run as an animated GIF, 25 frames a second")},
       {"--wav", &script.wavPath,
-       app.add_option("--wav", script.wavPath, "the speaker as 16-bit mono PCM at 44,100 Hz")},
+       app.add_option("--wav", script.wavPath,
+                      "write the speaker as 16-bit mono PCM at 44,100 Hz")},
       {"--trace", &script.tracePath,
-       app.add_option("--trace", script.tracePath, "JSON Lines, one event a line")},
+       app.add_option("--trace", script.tracePath, "write the run's events as JSON Lines")},
       {"--video", &script.videoPath,
        app.add_option("--video", script.videoPath,
-                      "the run as a video with its sound: .mp4 (H.264, AAC), .webm (VP9, Opus), "
-                      ".mkv (H.264, AAC)")},
+                      "write the run as a video with its sound: .mp4 (H.264, AAC), .webm (VP9, "
+                      "Opus) or .mkv (H.264, AAC)")},
   };
   for (FileOption& file : files) file.option->type_name("FILE");
   app.add_option("--video-scale", script.video.scale,
                  "each screen pixel as N x N pixels of the video, 1 to 4 (default 2)")
       ->type_name("N")
-      ->check(CLI::Range(kMinVideoScale, kMaxVideoScale));
+      ->check(WholeNumberFrom(kMinVideoScale, kMaxVideoScale));
   app.add_option("--video-fps", script.video.fps, "video frames a second, 25 to 60 (default 30)")
       ->type_name("F")
-      ->check(CLI::Range(kMinVideoFps, kMaxVideoFps));
+      ->check(WholeNumberFrom(kMinVideoFps, kMaxVideoFps));
   CLI::Option* maxSecondsOption =
       app.add_option("--max-seconds", maxSeconds,
-                     "give up after S seconds of virtual time (status 3)");
-  maxSecondsOption->type_name("S")
-      ->check(PositiveSeconds());
+                     "give up after S seconds of virtual time, status 3 (default 3600)");
+  maxSecondsOption->type_name("S")->check(PositiveSeconds());
 
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
   for (const std::string& key : keys)
@@ -87,6 +92,9 @@ int main(int argc, char** argv) {
   }
   for (const Shot& shot : script.shots)
     outputs.push_back({"--shot " + MomentName(shot.when) + "=", shot.path});
+  // A run that writes nothing shows nobody anything: surely a forgotten option.
+  if (outputs.empty())
+    return BadOption(app, "nothing to write: give --shot, --gif, --wav, --trace or --video");
   if (const std::string error = SameFileError(outputs); !error.empty())
     return BadOption(app, error);
   for (const NamedOutput& output : outputs) {

@@ -4,8 +4,8 @@
 // for the tests.
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -23,9 +23,10 @@ constexpr int kRan = 0;
 constexpr int kRunFailed = 4;
 
 constexpr const char* kStatuses =
-    "Exit status: 0 when every run ran, 4 when a run ended in a failure (its message in the\n"
-    "JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG or the\n"
-    "JSON line could not be written. With 0, 3 and 4 the JSON line and the PNG are written.";
+    "Exit status: 0 when every run ran, 4 when a run ended in a failure (its message in\n"
+    "the JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG\n"
+    "or the JSON line could not be written. With 0, 3 and 4 the JSON line and the PNG are\n"
+    "written.";
 
 // An argument as a message shows it: quoted, shortened, with unprintable bytes as \xNN.
 std::string Quoted(std::string_view text) {
@@ -119,7 +120,8 @@ std::string Argument(const karvellon::DrawRequest& request, const karvellon::Dra
   out += Character(site.character);
   if (site.inString) {
     const std::string& option = request.strings[*site.inString];
-    out += ", in --string " + option.substr(0, option.find('=')) + Character(site.inStringCharacter);
+    out +=
+        ", in --string " + option.substr(0, option.find('=')) + Character(site.inStringCharacter);
   }
   return out;
 }
@@ -135,40 +137,56 @@ std::string AtArgument(const karvellon::DrawRequest& request, const karvellon::D
 
 int main(int argc, char** argv) {
   using namespace karvellon;
-  CLI::App app{"Runs graphics macro strings on a fresh 640 x 480 surface.", "karvellon-draw"};
+  CLI::App app{
+      "Runs graphics macro strings on a fresh 640 x 480 surface, each MACRO one run, all on\n"
+      "the same surface in order; then, with --text, draws one line of stroke text. Prints\n"
+      "where the runs left the pen, colour and scale as one JSON line.",
+      "karvellon-draw"};
   app.set_version_flag("--version", "karvellon-draw " KARVELLON_VERSION,
                        "print the version and exit");
   app.footer(kStatuses);
   karvellon::DrawRequest request;
   std::string pngPath;
   app.add_option("--string", request.strings,
-                 "NAME=TEXT: a string that {NAME} refers to, in a MACRO or another string")
+                 "a string that {NAME} refers to, in a MACRO or another string (repeatable)")
+      ->type_name("NAME=TEXT")
       ->allow_extra_args(false);  // one NAME=TEXT each time, the MACROs after it stay MACROs
-  app.add_option("--png", pngPath, "write the screen as an indexed PNG");
+  app.add_option("--png", pngPath, "write the screen as an indexed PNG")->type_name("FILE");
   std::string cropText;
   CLI::Option* cropOption =
-      app.add_option("--crop", cropText, "WxH+X+Y: write only this part of the screen to the PNG");
+      app.add_option("--crop", cropText, "write only this part of the screen to the PNG");
+  cropOption->type_name("WxH+X+Y");
   CLI::Option* textOption =
       app.add_option("--text", request.text, "after the MACROs, draw TEXT in the stroke font");
+  textOption->type_name("TEXT");
   app.add_option("--position", request.position,
-                 "M: the macro that places the text ({NAME} works)")
+                 "with --text: the macro M that places the text ({NAME} works)")
+      ->type_name("M")
       ->needs(textOption);
-  app.add_option("--colour", request.colour, "M: the macro that sets its colour")
+  app.add_option("--colour", request.colour, "with --text: the macro M that sets its colour")
+      ->type_name("M")
       ->needs(textOption);
-  app.add_option("--scale", request.scale, "M: the macro that sets its scale")->needs(textOption);
-  app.add_option("--angle", request.angle, "T: the turn in degrees, as text (default \" 0\")")
+  app.add_option("--scale", request.scale, "with --text: the macro M that sets its scale")
+      ->type_name("M")
+      ->needs(textOption);
+  app.add_option("--angle", request.angle,
+                 "with --text: the turn T in degrees, as text (default \" 0\")")
+      ->type_name("T")
       ->needs(textOption);
   std::string maxWork;
   app.add_option("--max-work", maxWork,
-                 "N: stop a run whose work passes N units, one for each macro command and one for "
+                 "stop a run whose work passes N units, one for each macro command and one for "
                  "every " +
-                     std::to_string(karvellon::kPixelsPerStep) + " pixels written (default " +
-                     std::to_string(karvellon::kDefaultWorkLimit) + "), exit status 3");
+                     std::to_string(karvellon::kPixelsPerStep) +
+                     " pixels written, status 3 (default " +
+                     std::to_string(karvellon::kDefaultWorkLimit) + ")")
+      ->type_name("N");
   std::string steps;
   app.add_option("--steps", steps,
-                 "N: run only the first N steps of the MACROs and the text together (one for "
-                 "each command letter), as if the text ended there");
-  app.add_option("MACRO", request.runs, "macro strings, each run as one run");
+                 "run only the first N steps of the MACROs and the text together (one for "
+                 "each command letter), as if the text ended there")
+      ->type_name("N");
+  app.add_option("MACRO", request.runs, "macro strings, each run as one run")->type_name("MACRO");
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
   request.withText = textOption->count() > 0;
   if (app.count("--max-work") > 0) {
@@ -191,8 +209,8 @@ int main(int argc, char** argv) {
     if (pngPath.empty()) return BadOption(app, "--crop needs --png");
     const std::optional<Area> parsed = ParseArea(cropText);
     if (!parsed) {
-      return BadOption(app, "--crop wants WxH+X+Y within the 640 x 480 screen, not " +
-                                Quoted(cropText));
+      return BadOption(app,
+                       "--crop wants WxH+X+Y within the 640 x 480 screen, not " + Quoted(cropText));
     }
     area = *parsed;
   }

@@ -63,6 +63,16 @@ std::string Number(std::optional<size_t> value) {
   return value ? std::to_string(*value) : "null";
 }
 
+std::string SiteJson(const DrawSite& site) {
+  std::string out = "{\"field\":\"";
+  out += FieldName(site.field);
+  out += "\",\"index\":" + std::to_string(site.index);
+  out += ",\"character\":" + Number(site.character);
+  out += ",\"inString\":" + Number(site.inString);
+  out += ",\"inStringCharacter\":" + Number(site.inStringCharacter) + "}";
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
@@ -102,22 +112,18 @@ EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_steps(double steps) {
 }
 
 // Runs the request; returns the result as one JSON object: the tool's line ("line", null for a
-// bad request), how it ended, the message, where, the work it took and the steps that ran.
+// bad request), how it ended, the message, where, the work it took, the steps that ran and,
+// when the steps asked for ran out, where the next one begins ("next").
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
   gResult = RunDraw(gRequest);
-  const DrawSite& site = gResult.site;
   gReport = "{\"line\":";
   gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonString(DrawJson(gResult));
   gReport += ",\"end\":\"";
   gReport += EndName(gResult.end);
   gReport += "\",\"message\":" + JsonString(gResult.message);
-  gReport += ",\"site\":{\"field\":\"";
-  gReport += FieldName(site.field);
-  gReport += "\",\"index\":" + std::to_string(site.index);
-  gReport += ",\"character\":" + Number(site.character);
-  gReport += ",\"inString\":" + Number(site.inString);
-  gReport += ",\"inStringCharacter\":" + Number(site.inStringCharacter);
-  gReport += "},\"work\":" + std::to_string(gResult.work);
+  gReport += ",\"site\":" + SiteJson(gResult.site);
+  gReport += ",\"next\":" + (gResult.next ? SiteJson(*gResult.next) : std::string("null"));
+  gReport += ",\"work\":" + std::to_string(gResult.work);
   gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit);
   gReport += ",\"steps\":" + std::to_string(gResult.steps) + "}";
   for (size_t i = 0; i < gRgba.size(); ++i) {
@@ -129,6 +135,24 @@ EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
 // The last run's picture: 640 x 480 canvas colours, row-major.
 EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() {
   return gRgba.data();
+}
+
+// The request drawn step by step as an animated GIF at `path`, each pixel `factor` x `factor`:
+// a frame a step, or one every few steps for a long request (or one of much work), the
+// finished picture last.
+// Returns "" or what went wrong.
+EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_save_gif(const char* path, int factor) {
+  DrawRequest request = gRequest;
+  request.steps.reset();
+  const DrawResult finished = RunDraw(request);
+  gReport = WriteAnimation(
+      path, finished.steps, AnimationFrameLimit(finished.work), factor,
+      [&request](uint64_t steps) {
+        request.steps = steps;
+        return RunDraw(request).pixels;
+      },
+      finished.pixels);
+  return gReport.c_str();
 }
 
 // The last run's picture as an indexed PNG at `path`, each pixel `factor` x `factor`. Returns

@@ -52,6 +52,44 @@ if(TARGET karvellon)
 endif()
 install(FILES README.md tools/font/LICENSE-terminus.txt ${CMAKE_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Who holds what and under which licence, in Debian's machine-readable form, made from LICENSE
+# and the font's licence as they stand.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/copyright
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUTPUT=${CMAKE_BINARY_DIR}/copyright
+    "-DCONTACT=${KARVELLON_MAINTAINER}" -P ${CMAKE_SOURCE_DIR}/cmake/copyright.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/tools/font/LICENSE-terminus.txt
+    ${CMAKE_SOURCE_DIR}/cmake/copyright.cmake
+  VERBATIM)
+add_custom_target(karvellon-copyright ALL DEPENDS ${CMAKE_BINARY_DIR}/copyright)
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The software centres' entry for the window program: its release as the changelog's last one.
+set(KARVELLON_APP_ID org.example.karvellon CACHE STRING "The AppStream component id")
+set(KARVELLON_HOMEPAGE https://karvellon.example.org CACHE STRING
+  "The project's web address; its screenshots/board.png is the AppStream screenshot")
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX MATCH ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) " found "${trailer}")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months "${CMAKE_MATCH_2}" month)
+math(EXPR month "${month} + 1")
+math(EXPR day "${CMAKE_MATCH_1}")
+string(LENGTH "${month}" digits)
+if(digits EQUAL 1)
+  set(month "0${month}")
+endif()
+string(LENGTH "${day}" digits)
+if(digits EQUAL 1)
+  set(day "0${day}")
+endif()
+set(KARVELLON_RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${day}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+configure_file(packaging/karvellon.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/${KARVELLON_APP_ID}.metainfo.xml @ONLY)
+if(TARGET karvellon)
+  install(FILES ${CMAKE_BINARY_DIR}/${KARVELLON_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "man" EXCLUDE)
 

@@ -48,3 +48,16 @@ endfunction()
 
 karvellon_web_page(karvellon-web apps/karvellon_web.cpp karvellon)
 include(cmake/draw_web.cmake)
+
+# The service worker, written last: it names every file of the build and a digest of them all.
+# Every file a page may load is kept: a file made by a new build step goes in this list too.
+set(KARVELLON_KEPT_FILES ${KARVELLON_PAGE_COPIES} ${KARVELLON_WEB_OUT}/karvellon.js
+  ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-gallery.js)
+set(KARVELLON_SERVICE_WORKER ${CMAKE_SOURCE_DIR}/src/platform/web/service_worker.js)
+add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/sw.js
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/service_worker.py
+    ${KARVELLON_SERVICE_WORKER} ${KARVELLON_WEB_OUT}/sw.js ${KARVELLON_KEPT_FILES}
+  DEPENDS ${KARVELLON_KEPT_FILES} karvellon-web karvellon-draw-page karvellon-draw-gallery
+    karvellon-web-pages
+    ${CMAKE_SOURCE_DIR}/cmake/service_worker.py ${KARVELLON_SERVICE_WORKER})
+add_custom_target(karvellon-service-worker ALL DEPENDS ${KARVELLON_WEB_OUT}/sw.js)

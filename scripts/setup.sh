@@ -9,7 +9,7 @@ set -euo pipefail
 # Building and running the three programs.
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libspng-dev libgif-dev libsndfile1-dev libcli11-dev
+  libsdl2-dev libx11-dev libspng-dev libgif-dev libsndfile1-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
@@ -24,12 +24,14 @@ web_packages=(
   emscripten cmake ninja-build python3 dpkg-dev
 )
 
-# The tests, the fuzz run and the benchmarks (the package checks among them).
+# The tests, the fuzz run and the benchmarks (the package checks among them: lintian,
+# hardening-check from devscripts, appstreamcli).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick libx11-dev sox ffmpeg
-  desktop-file-utils mandoc
+  xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox ffmpeg
+  libxfixes-dev libxss-dev openbox
+  desktop-file-utils mandoc lintian devscripts appstream
   chromium nodejs
   "${package_packages[@]}"
 )

@@ -44,7 +44,12 @@ std::vector<uint64_t> AnimationSteps(uint64_t totalSteps, size_t most) {
   return steps;
 }
 
-std::string WriteAnimation(const std::string& path, uint64_t totalSteps, int factor,
+size_t AnimationFrameLimit(uint64_t work) {
+  const uint64_t frames = kAnimationWorkBudget / std::max<uint64_t>(work, 1);
+  return static_cast<size_t>(std::clamp<uint64_t>(frames, 2, kMostAnimationFrames));
+}
+
+std::string WriteAnimation(const std::string& path, uint64_t totalSteps, size_t most, int factor,
                            const std::function<std::vector<uint8_t>(uint64_t)>& pictureAt,
                            std::span<const uint8_t> finished) {
   factor = std::clamp(factor, 1, kLargestExportFactor);
@@ -52,7 +57,7 @@ std::string WriteAnimation(const std::string& path, uint64_t totalSteps, int fac
   if (std::string error = gif.Open(path, kScreenWidth * factor, kScreenHeight * factor);
       !error.empty())
     return error;
-  const std::vector<uint64_t> steps = AnimationSteps(totalSteps);
+  const std::vector<uint64_t> steps = AnimationSteps(totalSteps, most);
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
     if (std::string error =
             gif.AddFrame(ScaledPicture(pictureAt(steps[i]), factor), kAnimationFrameCentiseconds);

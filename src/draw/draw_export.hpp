@@ -28,9 +28,16 @@ std::string WriteScaledPng(const std::string& path, std::span<const uint8_t> pix
 // last is always `totalSteps` (a request of no steps has the one frame of step 0).
 std::vector<uint64_t> AnimationSteps(uint64_t totalSteps, size_t most = kMostAnimationFrames);
 
-// Writes the animation: for each step of AnimationSteps the picture `pictureAt(step)` gives
-// (640 x 480 attributes), and `finished` as the last frame, held. Returns "" or "PATH: reason".
-std::string WriteAnimation(const std::string& path, uint64_t totalSteps, int factor,
+// Every frame is drawn by running the request from its start, so a request of much work gets
+// fewer frames: at most kMostAnimationFrames, fewer when they would come to more than this work
+// together (each frame counted at the whole request's work), at least 2.
+inline constexpr uint64_t kAnimationWorkBudget = 200'000'000;
+size_t AnimationFrameLimit(uint64_t work);
+
+// Writes the animation: for each step of AnimationSteps(totalSteps, most) the picture
+// `pictureAt(step)` gives (640 x 480 attributes), and `finished` as the last frame, held.
+// Returns "" or "PATH: reason".
+std::string WriteAnimation(const std::string& path, uint64_t totalSteps, size_t most, int factor,
                            const std::function<std::vector<uint8_t>(uint64_t)>& pictureAt,
                            std::span<const uint8_t> finished);
 

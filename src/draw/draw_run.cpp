@@ -101,6 +101,7 @@ class Runner {
       result.site = Locate(site, result.message);
     } catch (const MacroLanguage::StepsDone&) {
       // The steps asked for have run: the request ends here as if its text did.
+      result.next = Locate(site, {});
     }
     if (result.end == DrawEnd::kRan && PassedTheLimit()) {
       result.end = DrawEnd::kWorkLimit;
@@ -164,8 +165,7 @@ class Runner {
       strings_.push_back(std::move(named));
     }
     for (size_t i = 0; i < strings_.size(); ++i) {
-      CheckNames(strings_[i].given, At(DrawField::kString, i),
-                 strings_[i].givenAt);
+      CheckNames(strings_[i].given, At(DrawField::kString, i), strings_[i].givenAt);
     }
     for (size_t i = 0; i < request_.runs.size(); ++i) {
       CheckNames(request_.runs[i], At(DrawField::kRun, i), 0);

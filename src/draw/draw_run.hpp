@@ -33,7 +33,7 @@ struct DrawRequest {
   std::string position;  // macros that place it and set its colour and scale ({NAME} works)
   std::string colour;
   std::string scale;
-  std::string angle = " 0";  // the turn in degrees, as text
+  std::string angle = " 0";                // the turn in degrees, as text
   uint64_t workLimit = kDefaultWorkLimit;  // work up to it runs; a run that would pass it stops
   // Only the first `steps` steps of all the runs and the text together (see
   // MacroLanguage::StepCount), then the request ends as if its text ended there: the later
@@ -69,6 +69,9 @@ struct DrawResult {
   int scale = 0;
   uint64_t work = 0;
   uint64_t steps = 0;  // the steps that ran, the one that failed included
+  // When the steps asked for ran out before the request's end: where the first step that did
+  // not run begins (a stepping front end shows the command there).
+  std::optional<DrawSite> next;
   std::vector<uint8_t> pixels;  // 640 x 480 attributes, row-major
 };
 

@@ -21,7 +21,101 @@ std::string Quoted(std::string_view text) {
   return "'" + OneLine(text.substr(0, kShown)) + (text.size() > kShown ? "...'" : "'");
 }
 
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kDescriptionColumn = 26;
+
+// "-h, --help", "    --scale N": short names first, a long-only option lined up under the
+// long names of the others, the value's name after the last name.
+std::string OptionNames(const CLI::Option& option) {
+  std::string names;
+  for (const std::string& name : option.get_snames()) names += "-" + name + ", ";
+  if (names.empty()) names = "    ";
+  for (size_t i = 0; i < option.get_lnames().size(); ++i)
+    names += (i > 0 ? ", --" : "--") + option.get_lnames()[i];
+  if (names.ends_with(", ")) names.resize(names.size() - 2);
+  if (option.get_type_size_max() > 0) {
+    std::string value = option.get_type_name();
+    value = value.substr(0, value.find(':'));  // the library adds its checks' own words here
+    if (!value.empty()) names += " " + value;
+  }
+  return names;
+}
+
+// Words of `text` in lines of at most `width` columns after an indent of `indent`; the first
+// line goes on from column `start`.
+std::string Wrapped(std::string_view text, size_t start, size_t indent, size_t width) {
+  std::string out;
+  size_t column = start;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = text.find(' ', at);
+    const std::string_view word =
+        text.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+    at = space == std::string_view::npos ? text.size() : space + 1;
+    if (word.empty()) continue;
+    if (column > indent && column + 1 + word.size() > width) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (column > indent) {
+      out += ' ';
+      ++column;
+    } else if (column < indent) {
+      out += std::string(indent - column, ' ');
+      column = indent;
+    }
+    out += word;
+    column += word.size();
+  }
+  return out;
+}
+
+// Paragraphs (split at blank lines) with their lines filled anew to the help's width.
+std::string Filled(std::string_view text) {
+  std::string out;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find("\n\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string paragraph(text.substr(at, end - at));
+    for (char& c : paragraph)
+      if (c == '\n') c = ' ';
+    if (!out.empty()) out += "\n\n";
+    out += Wrapped(paragraph, 0, 0, kHelpWidth);
+    at = end + 2;
+  }
+  return out;
+}
+
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    return HelpText(*app);
+  }
+};
+
 }  // namespace
+
+std::string HelpText(const CLI::App& app) {
+  std::string usage = "Usage: " + app.get_name() + " [OPTION]...";
+  std::string options;
+  std::string helpAndVersion;  // listed last, as command-line tools list them
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional() && !option->nonpositional()) {
+      usage += " [" + option->get_name(true) + "]" + (option->get_expected_max() > 1 ? "..." : "");
+      continue;
+    }
+    const std::string names = "  " + OptionNames(*option);
+    const size_t start = names.size() + 2 > kDescriptionColumn ? kHelpWidth : names.size();
+    const std::string line =
+        names + Wrapped(option->get_description(), start, kDescriptionColumn, kHelpWidth) + "\n";
+    const bool last = option == app.get_help_ptr() || option->check_lname("version");
+    (last ? helpAndVersion : options) += line;
+  }
+  options += helpAndVersion;
+  std::string text = usage + "\n" + Filled(app.get_description()) + "\n\nOptions:\n" + options;
+  if (!app.get_footer().empty()) text += "\n" + Filled(app.get_footer()) + "\n";
+  return text;
+}
 
 std::vector<std::string> SplitEmptyValues(const CLI::App& app, int argc, const char* const* argv) {
   std::vector<std::string> args;
@@ -44,6 +138,8 @@ std::vector<std::string> SplitEmptyValues(const CLI::App& app, int argc, const c
 }
 
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.set_help_flag("-h,--help", "print this help and exit");
   std::vector<std::string> args = SplitEmptyValues(app, argc, argv);
   std::vector<char*> pointers;
   for (std::string& arg : args) pointers.push_back(arg.data());
@@ -54,8 +150,8 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
     const std::vector<std::string> extras = app.remaining();
     if (extras.empty()) return BadOption(app, "unexpected arguments");
     const std::string& first = extras.front();
-    return BadOption(app, (first.starts_with("-") ? "unknown option " : "unexpected argument ") +
-                              Quoted(first));
+    return BadOption(
+        app, (first.starts_with("-") ? "unknown option " : "unexpected argument ") + Quoted(first));
   } catch (const CLI::ParseError& error) {
     // --help (and --version) end the program here, successfully.
     if (error.get_exit_code() == 0) return app.exit(error);
@@ -65,6 +161,10 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
     if (what.starts_with("--") && colon != std::string::npos && what.ends_with(" missing") &&
         what.find(" required ", colon) != std::string::npos)
       return BadOption(app, what.substr(0, colon) + " wants a value");
+    // And "--x: must be ..." for a value the checks below refuse: a sentence reads better.
+    if (what.starts_with("--") && colon != std::string::npos &&
+        what.compare(colon + 2, 5, "must ") == 0)
+      return BadOption(app, what.substr(0, colon) + what.substr(colon + 1));
     return BadOption(app, what);
   }
   return std::nullopt;

@@ -16,7 +16,12 @@ inline constexpr int kStatusLimit = 3;
 
 // Parses the command line. Returns the status to end with when the program should not go on:
 // 0 after --help (printed), kStatusBadOptions after a bad option (told in one line).
+// The help reads as a command-line tool's does: the usage line, what the program does, one
+// line an option (its value's name, what it does), then the app's footer.
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* argv);
+
+// The --help text ParseCommandLine prints.
+std::string HelpText(const CLI::App& app);
 
 // "PROGRAM: message (see --help)" on standard error; returns kStatusBadOptions.
 int BadOption(const CLI::App& app, std::string_view message);

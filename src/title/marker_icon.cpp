@@ -115,4 +115,34 @@ IconPicture DrawMarkerIcon(int size) {
   return icon;
 }
 
+IconPicture DrawMaskableMarkerIcon(int size) {
+  if (size < 2 * kMinSize || size > kMaxSize) {
+    throw std::invalid_argument("maskable icon size " + std::to_string(size) + " is not in 64 to 512");
+  }
+  // The marker's square of 56 % of the width has its corners at 0.4 of the width from the
+  // centre, on the safe zone's edge.
+  const IconPicture marker = DrawMarkerIcon(std::max(kMinSize, size * 14 / 25));
+  IconPicture icon;
+  icon.size = size;
+  icon.rgba.assign(static_cast<size_t>(size) * size * 4, 0);
+  const Rgb& black = kDefaultPalette[kBackground & 0x0F];
+  for (size_t i = 0; i < icon.rgba.size(); i += 4) {
+    icon.rgba[i] = black.r;
+    icon.rgba[i + 1] = black.g;
+    icon.rgba[i + 2] = black.b;
+    icon.rgba[i + 3] = 255;
+  }
+  const int offset = (size - marker.size) / 2;
+  for (int y = 0; y < marker.size; ++y) {
+    for (int x = 0; x < marker.size; ++x) {
+      const size_t from = 4 * (static_cast<size_t>(y) * marker.size + x);
+      if (marker.rgba[from + 3] == 0) continue;
+      const size_t to = 4 * (static_cast<size_t>(y + offset) * size + (x + offset));
+      std::copy_n(marker.rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                  icon.rgba.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+  }
+  return icon;
+}
+
 }  // namespace karvellon

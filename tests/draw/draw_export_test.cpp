@@ -43,6 +43,18 @@ TEST(AnimationSteps, EveryStepWhileTheyFitElseSpreadEvenlyEndingAtTheLast) {
   }
 }
 
+TEST(AnimationFrameLimit, AllFramesForRealPicturesFewerForRequestsOfMuchWork) {
+  struct Case {
+    uint64_t work;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {0, 600},         {1, 600},         {40'000, 600},    {333'333, 600},  {400'000, 500},
+      {2'000'000, 100}, {20'000'000, 10}, {100'000'000, 2}, {UINT64_MAX, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnimationFrameLimit(c.work), c.frames) << c.work;
+}
+
 TEST(ScaledPicture, EveryPixelBecomesASquareOfTheFactor) {
   std::vector<uint8_t> picture(kScreenPixels);
   for (size_t i = 0; i < picture.size(); ++i)

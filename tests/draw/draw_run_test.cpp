@@ -51,8 +51,9 @@ DrawRequest FanOut(int depth, const std::string& leaf) {
 TEST(DrawRun, ThePenColourAndScaleOfTheRunsMakeTheJsonLine) {
   const DrawResult result = RunDraw(Runs({"S2C9", "BM100,100", "M+8,-20"}));
   EXPECT_EQ(result.end, DrawEnd::kRan);
-  EXPECT_EQ(DrawJson(result),
-            R"({"pen":[104,90],"fraction":[128,128],"colour":9,"scale":2,"steps":5,"failure":null})");
+  EXPECT_EQ(
+      DrawJson(result),
+      R"({"pen":[104,90],"fraction":[128,128],"colour":9,"scale":2,"steps":5,"failure":null})");
   // The line drawn at scale 2 in colour 9: from (100,100) to (104,90).
   EXPECT_EQ(result.pixels[100 * kScreenWidth + 100], 9);
   EXPECT_EQ(result.pixels[90 * kScreenWidth + 104], 9);
@@ -82,6 +83,11 @@ struct SiteCase {
   std::optional<size_t> inStringCharacter = std::nullopt;
 };
 
+// A case shows as its name, in test names and failures alike.
+void PrintTo(const SiteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DrawSiteTest : public ::testing::TestWithParam<SiteCase> {};
 
 TEST_P(DrawSiteTest, PointsAtTheArgumentAndCharacter) {
@@ -96,11 +102,14 @@ TEST_P(DrawSiteTest, PointsAtTheArgumentAndCharacter) {
 }
 
 const SiteCase kSiteCases[] = {
-    {"CommandInTheSecondRun", Runs({"R5", "BM1,1  R5.5"}), "Illegal function call",
-     DrawField::kRun, 1, 9},
+    {"CommandInTheSecondRun", Runs({"R5", "BM1,1  R5.5"}), "Illegal function call", DrawField::kRun,
+     1, 9},
     {"NumberTooLarge", Runs({"U40000"}), "Illegal function call", DrawField::kRun, 0, 0},
     {"MoveOffTheRange", Runs({"BM32000,0R800"}), "Illegal function call", DrawField::kRun, 0, 9},
-    {"TypeCodeOfAnX", Runs({"R1X\x02" "AB"}), "Type mismatch", DrawField::kRun, 0, 2},
+    {"TypeCodeOfAnX",
+     Runs({"R1X\x02"
+           "AB"}),
+     "Type mismatch", DrawField::kRun, 0, 2},
     // The run points at its "X"; the string it called at the failing command, counted in
     // NAME=TEXT as given.
     {"InsideACalledString", Runs({"R1 X{BOX}", "R1"}, {"OK=R1", "BOX=R2D3X{OK}C"}),
@@ -109,26 +118,25 @@ const SiteCase kSiteCases[] = {
      DrawField::kRun, 0, 0, 0, 7},
     {"TextTooLong", Text(std::string(256, 'H'), "BM10,10"), "Subscript out of range",
      DrawField::kText, 0, 255},
-    {"EmptyAngle", Text("HI", "BM10,10", "", ""), "Illegal function call", DrawField::kAngle, 0,
-     0},
+    {"EmptyAngle", Text("HI", "BM10,10", "", ""), "Illegal function call", DrawField::kAngle, 0, 0},
     {"AngleOutOfRange", Text("HI", "BM10,10", "", " 400"), "Illegal function call",
      DrawField::kAngle, 0, 0},
-    {"PositionMacro", Text("HI", "BM10,10R5.5"), "Illegal function call", DrawField::kPosition,
-     0, 9},
+    {"PositionMacro", Text("HI", "BM10,10R5.5"), "Illegal function call", DrawField::kPosition, 0,
+     9},
     {"ScaleMacro", Text("HI", "BM10,10", "S0"), "Illegal function call", DrawField::kScale, 0, 0},
     // At scale 255 the second character's glyph moves the pen past the 16-bit range.
     {"GlyphOfTheText", Text("HIM", "BM31500,100", "S255"), "Illegal function call",
      DrawField::kText, 0, 1},
-    {"UnknownName", Runs({"R1", "R2X{NONE}"}, {"A=R1"}), "no string is named NONE",
-     DrawField::kRun, 1, 3},
+    {"UnknownName", Runs({"R1", "R2X{NONE}"}, {"A=R1"}), "no string is named NONE", DrawField::kRun,
+     1, 3},
     {"UnknownNameInAString", Runs({"R1"}, {"A=R1", "B=X{A}X{Z}"}), "no string is named Z",
      DrawField::kString, 1, 7},
     {"NoEquals", Runs({"R1"}, {"A=R1", "B"}), "wants NAME=TEXT", DrawField::kString, 1,
      std::nullopt},
     {"NoName", Runs({"R1"}, {"=R1"}), "wants a NAME before the =", DrawField::kString, 0,
      std::nullopt},
-    {"NameTwice", Runs({"R1"}, {"A=R1", "A=R2"}), "the name A is given twice",
-     DrawField::kString, 1, std::nullopt},
+    {"NameTwice", Runs({"R1"}, {"A=R1", "A=R2"}), "the name A is given twice", DrawField::kString,
+     1, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawSiteTest, ::testing::ValuesIn(kSiteCases),
@@ -188,10 +196,10 @@ TEST(DrawRun, WorkUpToTheLimitRunsAndOnlyWorkPastItStops) {
     uint64_t work;
   };
   const Case cases[] = {
-      {"NothingToRun", Runs({""}), 1},                 // the end of the empty run
-      {"OneShortStroke", Runs({"R1"}), 2},             // R1 and its end; 2 pixels are no unit
-      {"StrokeOfEightPixels", Runs({"R7"}), 3},        // R7, its end and one unit of pixels
-      {"StrokeOfSixteenPixels", Runs({"R15"}), 4},     // ends on the last command's pixels
+      {"NothingToRun", Runs({""}), 1},              // the end of the empty run
+      {"OneShortStroke", Runs({"R1"}), 2},          // R1 and its end; 2 pixels are no unit
+      {"StrokeOfEightPixels", Runs({"R7"}), 3},     // R7, its end and one unit of pixels
+      {"StrokeOfSixteenPixels", Runs({"R15"}), 4},  // ends on the last command's pixels
       {"TwoRunsAndACall", Runs({"R1", "X{A}"}, {"A=U1"}), 6},  // R1, end; X, U1, two ends
       // Ten commands and the end; the box's four sides of 10 pixels and its 8 x 8 inside.
       {"PaintAtTheEnd", Runs({"C1BM9,9R9D9L9U9BF1P2,1"}), 11 + (40 + 64) / 8},
@@ -396,6 +404,58 @@ TEST(DrawRun, RealPicturesStayFarBelowTheDefaultWorkLimit) {
     EXPECT_EQ(chart.end, DrawEnd::kRan) << chart.message;
     RecordProperty(std::string("glyph_chart_work_") + scale, std::to_string(chart.work));
     EXPECT_LT(chart.work * 1000, kDefaultWorkLimit);
+  }
+}
+
+// Where the first step that did not run begins: in the run, in a string it called, or in the
+// stroke text's macros; none once every step has run.
+TEST(DrawRunSteps, TheNextStepIsPlacedWhereItBegins) {
+  struct Case {
+    DrawRequest request;
+    uint64_t steps;
+    std::optional<DrawSite> next;
+  };
+  auto at = [](DrawField field, size_t index, std::optional<size_t> character,
+               std::optional<size_t> inString = std::nullopt,
+               std::optional<size_t> inStringCharacter = std::nullopt) {
+    DrawSite site;
+    site.field = field;
+    site.index = index;
+    site.character = character;
+    site.inString = inString;
+    site.inStringCharacter = inStringCharacter;
+    return site;
+  };
+  DrawRequest text = Text("HI", "BM10,10", "S8");
+  text.runs = {"R5"};
+  const Case cases[] = {
+      {Runs({"C4BM10,10R20"}), 0, at(DrawField::kRun, 0, 0)},
+      {Runs({"C4BM10,10R20"}), 2, at(DrawField::kRun, 0, 3)},   // the M after the B
+      {Runs({"C4BM10,10R20"}), 3, at(DrawField::kRun, 0, 9)},   // R20
+      {Runs({"C4BM10,10R20"}), 4, std::nullopt},                // all four ran
+      {Runs({"R1", "D2 ; L3"}), 1, at(DrawField::kRun, 1, 0)},  // the next run's first
+      {Runs({"R1", "D2 ; L3"}), 2, at(DrawField::kRun, 1, 5)},
+      // Inside X{A}: the call's X in the run, and the command's own character in A.
+      {Runs({"U1X{A}", "R2"}, {"A=D3L4"}), 1, at(DrawField::kRun, 0, 2)},
+      {Runs({"U1X{A}", "R2"}, {"A=D3L4"}), 3, at(DrawField::kRun, 0, 2, 0, 4)},
+      {Runs({"U1X{A}", "R2"}, {"A=D3L4"}), 4, at(DrawField::kRun, 1, 0)},
+      // The text's position macro after the runs.
+      {text, 1, at(DrawField::kText, 0, std::nullopt)},
+  };
+  for (const Case& c : cases) {
+    DrawRequest request = c.request;
+    request.steps = c.steps;
+    const DrawResult result = RunDraw(request);
+    SCOPED_TRACE(request.runs.empty() ? std::string() : request.runs.front());
+    SCOPED_TRACE("steps " + std::to_string(c.steps));
+    EXPECT_EQ(result.end, DrawEnd::kRan);
+    ASSERT_EQ(result.next.has_value(), c.next.has_value());
+    if (!c.next) continue;
+    EXPECT_EQ(result.next->field, c.next->field);
+    EXPECT_EQ(result.next->index, c.next->index);
+    EXPECT_EQ(result.next->character, c.next->character);
+    EXPECT_EQ(result.next->inString, c.next->inString);
+    EXPECT_EQ(result.next->inStringCharacter, c.next->inStringCharacter);
   }
 }
 

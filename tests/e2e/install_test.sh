@@ -24,7 +24,7 @@ for p in "${programs[@]}"; do
   [[ $version =~ ^$p\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$p --version printed '$version'"
 done
 
-for doc in README.md LICENSE-terminus.txt docs/macro-language.md docs/stroke-font.md \
+for doc in README.md LICENSE-terminus.txt copyright docs/macro-language.md docs/stroke-font.md \
   docs/draw-tool.md docs/trace.md; do
   [[ -s $top/share/doc/karvellon/$doc ]] || fail "share/doc/karvellon/$doc is not installed"
 done
@@ -65,7 +65,7 @@ status=$?
 
 # Nothing but what is listed here lands under the prefix.
 unexpected=$(cd "$top" && find . -type f | sed 's|^\./||' | grep -Ev \
-  '^(bin/karvellon(-capture|-draw)?|lib/karvellon/karvellon-video\.so|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon\.desktop|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+)$')
+  '^(bin/karvellon(-capture|-draw)?|lib/karvellon/karvellon-video\.so|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon\.desktop|share/metainfo/org\.example\.karvellon\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+)$')
 [[ -z $unexpected ]] || fail "unexpected files installed: $unexpected"
 
 verdict

@@ -7,11 +7,11 @@ need mandoc
 pages=$(cd "$(dirname "$0")/../../docs/man" && pwd)
 export ASAN_OPTIONS=detect_leaks=0
 
-# The options of a --help text: the first word of each line of its Options section, split at
-# the commas ("-h,--help").
+# The options of a --help text: the names that open the lines of its Options section
+# ("-h, --help", "--scale N").
 help_options() {
   awk '/^Options:/ { inside = 1; next } /^[^ ]/ { inside = 0 }
-       inside && $1 ~ /^-/ { n = split($1, names, ","); for (i = 1; i <= n; ++i) print names[i] }'
+       inside { for (i = 1; i <= NF && $i ~ /^-/; ++i) { sub(/,$/, "", $i); print $i } }'
 }
 
 programs=(karvellon-capture karvellon-draw)

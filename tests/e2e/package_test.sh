@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as `make package` makes it with CPack: its name and version, the
-# dependencies dpkg-shlibdeps found in the binaries, its files, and a recorder that runs from it.
+# dependencies dpkg-shlibdeps found in the binaries, its files, a recorder that runs from it,
+# its copyright file, and what Debian's own checks say of it: lintian, hardening-check and the
+# AppStream validator.
+# KARVELLON_PACKAGE_BUILD names the build to package (make test gives its release build, the
+# one `make package` packages); without it, the build of BIN_DIR.
 bin=${1:?usage: package_test.sh BIN_DIR}
 source "$(dirname "$0")/check_lib.sh"
-need cpack dpkg-deb dpkg-shlibdeps file
-build=$(dirname "$bin")
+need cpack dpkg-deb dpkg-shlibdeps file lintian hardening-check appstreamcli readelf objdump
+build=${KARVELLON_PACKAGE_BUILD:-$(dirname "$bin")}
+bin=$build/bin
+sources=$(cd "$(dirname "$0")/../.." && pwd)
 export ASAN_OPTIONS=detect_leaks=0
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
@@ -35,12 +41,14 @@ done
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
 for want in usr/bin/karvellon-capture usr/bin/karvellon-draw usr/lib/karvellon/karvellon-video.so \
   usr/share/man/man1/karvellon-capture.1.gz usr/share/man/man1/karvellon-draw.1.gz \
-  usr/share/doc/karvellon/README.md usr/share/doc/karvellon/LICENSE-terminus.txt; do
+  usr/share/doc/karvellon/README.md usr/share/doc/karvellon/LICENSE-terminus.txt \
+  usr/share/doc/karvellon/copyright; do
   grep -qx "\./$want" <<<"$files" || fail "the package lacks /$want"
 done
 if [[ -x $bin/karvellon ]]; then
   for want in usr/bin/karvellon usr/share/man/man1/karvellon.1.gz \
-    usr/share/applications/karvellon.desktop usr/share/icons/hicolor/64x64/apps/karvellon.png; do
+    usr/share/applications/karvellon.desktop usr/share/icons/hicolor/64x64/apps/karvellon.png \
+    usr/share/metainfo/org.example.karvellon.metainfo.xml; do
     grep -qx "\./$want" <<<"$files" || fail "the package lacks /$want"
   done
 fi
@@ -50,5 +58,77 @@ changes=$(zcat "$work/root/usr/share/doc/karvellon/changelog.gz" 2>/dev/null | h
 [[ $changes == "karvellon ($version) "* ]] || fail "the changelog's last entry is '$changes', not $version"
 got=$("$work/root/usr/bin/karvellon-capture" --version 2>&1) || fail "packaged karvellon-capture: $got"
 [[ $got == "karvellon-capture $version" ]] || fail "packaged karvellon-capture --version: $got"
+
+# The copyright file in Debian's machine-readable form: the project under the MIT licence
+# (Debian's short name Expat) with LICENSE's own words, the console font under its own.
+copyright=$work/root/usr/share/doc/karvellon/copyright
+[[ $(head -n1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "the copyright file is not in the machine-readable format: $(head -n1 "$copyright")"
+# Field "Files: *" and its paragraph; the holder as LICENSE names it.
+holder=$(sed -n 's/^Copyright (c) //p' "$sources/LICENSE")
+[[ $holder == "2026 The KARVELLON developers" ]] || fail "LICENSE names '$holder'"
+paragraph() { awk -v first="$1" '$0 == first { on = 1 } on && /^$/ { exit } on' "$copyright"; }
+grep -qx "Copyright: $holder" <<<"$(paragraph 'Files: *')" || fail "Files: * is not $holder's"
+grep -qx "License: Expat" <<<"$(paragraph 'Files: *')" || fail "Files: * is not under Expat (MIT)"
+font=$(paragraph 'Files: src/display/font8x16.cpp')
+grep -qx "License: OFL-1.1" <<<"$font" || fail "the font's paragraph names no OFL-1.1: $font"
+# The licence texts (the paragraphs that open with "License:"), field lines unfolded, word for
+# word as the sources hold them.
+license_text() {
+  awk -v name="License: $1" 'blank && $0 == name { on = 1; next } on && /^[^ ]/ { exit }
+    on { sub(/^ /, ""); if ($0 == ".") $0 = ""; print } { blank = ($0 == "") }' "$copyright"
+}
+[[ $(license_text Expat) == "$(sed '1,/^Copyright (c)/d' "$sources/LICENSE" | sed '/./,$!d')" ]] ||
+  fail "the Expat text is not LICENSE's permission notice"
+[[ $(license_text OFL-1.1 | tr -s ' \n') == "$(sed 's/[ \t]*$//' "$sources/tools/font/LICENSE-terminus.txt" | tr -s ' \n')" ]] ||
+  fail "the OFL-1.1 text is not the font's LICENSE-terminus.txt"
+
+# lintian, pedantic: no errors and no warnings (information tags are listed, not failed).
+lintian --pedantic --display-info "$deb" >"$work/lintian" 2>"$work/lintian.err"
+echo "lintian --pedantic:"
+sed 's/^/  /' "$work/lintian"
+bad=$(grep -E '^[EW]: ' "$work/lintian")
+[[ -z $bad ]] || fail "lintian: $bad"
+grep -qv 'root privileges' "$work/lintian.err" && fail "lintian: $(cat "$work/lintian.err")"
+
+# hardening-check: not one "no" for any program. Where the C library's own start files carry
+# no control-flow property (Debian 12's do not), the linker cannot give the program one, and
+# every program of the release says "no" there; then the program's code must still carry the
+# branch-target marks -fcf-protection puts at every function it compiled.
+start_files=$(${CXX:-c++} -print-file-name=Scrt1.o)
+start_files_marked=1
+readelf -n "$start_files" 2>/dev/null | grep -q 'x86 feature: IBT' || start_files_marked=0
+hardened=$(sed -n 's/^KARVELLON_HARDEN:BOOL=//p' "$build/CMakeCache.txt")
+[[ $hardened == ON ]] ||
+  echo "hardening-check left out: $build is not a hardened build (make test packages build/release)"
+for program in "$work"/root/usr/bin/*; do
+  [[ $hardened == ON ]] || break
+  name=$(basename "$program")
+  report=$(hardening-check "$program" 2>&1)
+  echo "$report"
+  while IFS= read -r line; do
+    [[ $line == *": no"* ]] || continue
+    if [[ $line == " Control flow integrity: no"* && $start_files_marked == 0 && $(uname -m) == x86_64 ]]; then
+      marks=$(objdump -d "$program" | grep -c 'endbr64')
+      ((marks > 100)) || fail "$name: $line, and only $marks branch-target marks in its code"
+      continue
+    fi
+    fail "$name: $line"
+  done <<<"$report"
+done
+
+# The software centres' entry: valid, and naming the desktop entry the package carries.
+metainfo=("$work"/root/usr/share/metainfo/*.metainfo.xml)
+if [[ -x $bin/karvellon ]]; then
+  [[ -s ${metainfo[0]} ]] || fail "no AppStream metainfo in the package"
+  appstreamcli validate --no-net --pedantic "${metainfo[@]}" >"$work/appstream" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$work/appstream")"
+  echo "appstreamcli validate --no-net --pedantic: $(tail -n1 "$work/appstream")"
+  id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "${metainfo[0]}")
+  [[ $(basename "${metainfo[0]}") == "$id.metainfo.xml" ]] || fail "metainfo file named apart from its id $id"
+  desktop=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "${metainfo[0]}")
+  [[ -s $work/root/usr/share/applications/$desktop ]] || fail "the metainfo names $desktop, not in the package"
+  grep -q "<release version=\"$version\"" "${metainfo[0]}" || fail "the metainfo's release is not $version"
+fi
 
 verdict

@@ -15,8 +15,10 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
+wm_pid=
 cleanup() {
   [[ -n $app_pid ]] && kill -KILL "$app_pid" 2>/dev/null || true
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   [[ -n ${KEEP_WORK:-} ]] && echo "work left in $work" || rm -rf "$work"
@@ -59,6 +61,24 @@ start_x() {
     fail "X server $DISPLAY does not answer: $(tail -n 3 "$work/xvfb.log")"
 }
 
+# Ends the X server of start_x (and the window manager on it), so that another can start.
+stop_x() {
+  [[ -n $wm_pid ]] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; } || true
+  [[ -n $xvfb_pid ]] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  wm_pid=
+  xvfb_pid=
+  rm -f "$work/display"
+}
+
+# A window manager on the X server: openbox, ready once it has named itself on the root window.
+start_openbox() {
+  command -v openbox >/dev/null || fail "openbox is missing (run scripts/setup.sh run test)"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wm_named() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until "$patience" wm_named || fail "openbox did not start: $(tail -n 3 "$work/openbox.log")"
+}
+
 # Starts the window program with its sound going to $work/sound.raw.
 start_karvellon() {
   # The system's GL and D-Bus libraries leak when a window opens; only sanitizer builds care.
@@ -96,6 +116,25 @@ picture_hash() { identify -format '%#' "$1"; }
 screen_png() {
   xwd -id "$wid" -silent >"$work/screen.xwd" 2>/dev/null &&
     convert "$work/screen.xwd" -sample 640x480! "$work/screen.png" 2>/dev/null
+}
+
+# The whole screen (the root window) as a person sees it, in $work/root.xwd.
+root_xwd() { xwd -root -silent >"$work/root.xwd" 2>/dev/null; }
+
+# Whether the whole screen shows the picture at 2x, centred on Xvfb's 1600 x 1200 with black
+# all round; sets $shown to the reference shot it is (the picture sampled back to 640 x 480).
+root_shows_at_2x() {
+  root_xwd || return 1
+  local black
+  black=$(convert "$work/root.xwd" -fill black -draw 'rectangle 160,120 1439,1079' \
+    -format '%[fx:maxima]' info: 2>/dev/null) || return 1
+  [[ $black == 0 ]] || return 1
+  convert "$work/root.xwd" -crop 1280x960+160+120 +repage -sample 640x480! "$work/root.png" \
+    2>/dev/null || return 1
+  local h
+  h=$(picture_hash "$work/root.png") || return 1
+  shown=$(awk -v h="$h" '$1 == h { print $2; exit }' "$work/refs")
+  [[ -n $shown && $shown =~ $1 ]]
 }
 
 # The window's content as a picture hash.

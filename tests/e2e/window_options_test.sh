@@ -12,9 +12,9 @@ fail() {
 }
 
 cases=(
-  "karvellon: --scale: must be a whole number from 1 to 16, not '0' (see --help)|--scale 0"
-  "karvellon: --scale: must be a whole number from 1 to 16, not '17' (see --help)|--scale 17"
-  "karvellon: --scale: must be a whole number from 1 to 16, not '' (see --help)|--scale="
+  "karvellon: --scale must be a whole number from 1 to 16, not '0' (see --help)|--scale 0"
+  "karvellon: --scale must be a whole number from 1 to 16, not '17' (see --help)|--scale 17"
+  "karvellon: --scale must be a whole number from 1 to 16, not '' (see --help)|--scale="
   "karvellon: --scale wants a value (see --help)|--scale"
   "karvellon: unknown option '--scal' (see --help)|--scal 2"
 )

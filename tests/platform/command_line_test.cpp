@@ -90,5 +90,73 @@ TEST(CommandLine, NumbersAreCheckedInPlainWords) {
   EXPECT_LT(seconds(huge).size(), 100u);
 }
 
+TEST(CommandLine, ARefusedNumberIsOneSentenceNamingTheOption) {
+  for (const char* value : {"0", "17", "x"}) {
+    CLI::App app{"test", "prog"};
+    int scale = 0;
+    app.add_option("--scale", scale)->check(WholeNumberFrom(1, 16));
+    const char* argv[] = {"prog", "--scale", value};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ParseCommandLine(app, 3, argv), kStatusBadOptions);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("prog: --scale must be a whole number from 1 to 16, not '") + value +
+                  "' (see --help)\n");
+  }
+}
+
+// The help as command-line tools write theirs: the usage line first, then one line an option
+// with its value's name (not the option library's types, ranges or dependencies), the
+// description lined up and wrapped within 79 columns, --help and --version last.
+TEST(CommandLine, HelpReadsLikeACommandLineToolsHelp) {
+  CLI::App app{
+      "Does a thing to the screen. This sentence is long enough that it has to be "
+      "wrapped onto a second line.",
+      "prog"};
+  app.footer("Exit status: 0 when it ran.");
+  app.set_version_flag("--version", "prog 1", "print the version and exit");
+  int scale = 0;
+  std::string text;
+  std::string place;
+  bool mute = false;
+  std::vector<std::string> macros;
+  CLI::Option* textOption = app.add_option("--text", text, "draw TEXT")->type_name("TEXT");
+  app.add_option("--place", place, "with --text: where it goes")->needs(textOption)->type_name("M");
+  app.add_option("--scale", scale,
+                 "each pixel as N x N pixels, 1 to 4 (default 2), a description that runs on "
+                 "past the end of one line")
+      ->type_name("N")
+      ->check(WholeNumberFrom(1, 4));
+  app.add_flag("--mute", mute, "play no sound");
+  app.add_option("MACRO", macros, "macro strings");
+  const char* argv[] = {"prog", "--help"};
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ParseCommandLine(app, 2, argv), 0);
+  const std::string help = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_TRUE(help.starts_with("Usage: prog [OPTION]... [MACRO]...\nDoes a thing")) << help;
+  for (const char* internal : {"INT", "TEXT:", "Needs", "in [", "REQUIRED", "-h,--help"})
+    EXPECT_EQ(help.find(internal), std::string::npos) << internal << " in\n" << help;
+  size_t start = 0;
+  while (start < help.size()) {
+    const size_t end = help.find('\n', start);
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_NE(help.find("\n      --text TEXT         draw TEXT\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n      --place M           with --text: where it goes\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("\n      --scale N           each pixel as N x N pixels, 1 to 4 (default "
+                      "2), a\n                          description"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("\n      --mute              play no sound\n"), std::string::npos) << help;
+  EXPECT_TRUE(
+      help.ends_with("      --version           print the version and exit\n"
+                     "  -h, --help              print this help and exit\n"
+                     "\nExit status: 0 when it ran.\n"))
+      << help;
+}
+
 }  // namespace
 }  // namespace karvellon

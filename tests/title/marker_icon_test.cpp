@@ -94,6 +94,33 @@ TEST(MarkerIcon, At32PixelsIsTheShowsMarker) {
 TEST(MarkerIcon, RefusesSizesOutsideItsRange) {
   EXPECT_THROW(DrawMarkerIcon(31), std::invalid_argument);
   EXPECT_THROW(DrawMarkerIcon(513), std::invalid_argument);
+  EXPECT_THROW(DrawMaskableMarkerIcon(63), std::invalid_argument);
+  EXPECT_THROW(DrawMaskableMarkerIcon(513), std::invalid_argument);
+}
+
+// A launcher may cut the icon to any shape that holds the centred circle of 80 % of its width:
+// the whole square is opaque, and everything but the black ground lies in that circle, the
+// marker's own pixels as the plain icon has them.
+TEST(MarkerIcon, MaskableKeepsTheMarkerInTheSafeZone) {
+  for (const int size : {192, 512}) {
+    const IconPicture icon = DrawMaskableMarkerIcon(size);
+    ASSERT_EQ(icon.rgba.size(), static_cast<size_t>(size) * size * 4);
+    int blue = 0, outside = 0, transparent = 0;
+    const double centre = (size - 1) / 2.0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const Rgba p = PixelAt(icon, x, y);
+        transparent += p.a != 255;
+        blue += p == kBlue;
+        if (p == kBlack) continue;
+        const double dx = x - centre, dy = y - centre;
+        outside += dx * dx + dy * dy > 0.16 * size * size;
+      }
+    }
+    EXPECT_EQ(transparent, 0) << size;
+    EXPECT_EQ(outside, 0) << size << ": marker pixels outside the safe zone";
+    EXPECT_GT(blue, size * size / 40) << size << ": the marker is there, painted";
+  }
 }
 
 }  // namespace

@@ -70,13 +70,13 @@ function sight(id) {
 }
 
 for (const screen of kScreens) {
-  test(`playground, ${screen.name} (${screen.width} x ${screen.height})`, async () => {
+  test(`playground, ${screen.name} (${screen.width} x ${screen.height})`, async (t) => {
     const page = await open(screen);
     const narrow = screen.width <= 1100;
 
     // Nothing wider than the screen, also with the reference opened.
     const sideways = () => page.evaluate(() =>
-      document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      Math.max(0, document.documentElement.scrollWidth - document.documentElement.clientWidth));
     assert.equal(await sideways(), 0, 'no sideways scroll');
     assert.equal(await page.evaluate(() => document.getElementById('reference').open), !narrow,
       'the reference is open only beside the editor');
@@ -91,6 +91,7 @@ for (const screen of kScreens) {
       await page.waitForFunction((seen) => window.karvellonDraw.shown > seen, before,
         { timeout: kPatience });
       const seen = await page.evaluate(sight, id);
+      t.diagnostic(`typing in ${id}: ${(seen.picture * 100).toFixed(1)} % of the picture in sight`);
       assert.ok(seen.picture >= (narrow ? 0.99 : 0.5), `${id}: ${seen.picture} of the picture in sight`);
       assert.ok(seen.boxLine >= 16, `${id}: the box typed in is in sight (${seen.boxLine} px)`);
     }

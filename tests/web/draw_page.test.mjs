@@ -121,7 +121,7 @@ test('a failure is told in words and pointed at', async () => {
   await page.evaluate(() => { window.location.hash = '#run=R1&max-work=lots'; });
   const notANumber = await settled(page, bad.requested);
   assert.equal(notANumber.result, '');
-  assert.match(notANumber.message, /^The work limit must be a whole number of steps, at least 1\./);
+  assert.match(notANumber.message, /^The work limit must be a whole number of units of work, at least 1\./);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
@@ -153,7 +153,7 @@ test('a runaway macro is stopped by the work limit and never holds the page', as
   const took = await page.evaluate((from) => performance.now() - from, started);
   t.diagnostic(`the fan-out reached the work limit after ${Math.round(took)} ms`);
   assert.equal(stopped.result, tool.line);
-  assert.match(stopped.message, /stopped at the work limit of 20,000,000 steps/);
+  assert.match(stopped.message, /stopped at the work limit of 20,000,000 units of work/);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });

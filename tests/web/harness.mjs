@@ -7,6 +7,7 @@ import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createGzip } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -23,13 +24,16 @@ const kTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
   '.wasm': 'application/wasm',
   '.mp4': 'video/mp4',
   '.webm': 'video/webm',
 };
 
-// A static server of `root` on 127.0.0.1, on a port the system picks.
-export async function serve(root = webDir) {
+// A static server of `root` on 127.0.0.1, on a port the system picks. options.gzip: compress
+// what it sends to a client that takes gzip, as a real host would; options.cache: let the
+// browser keep files for a day instead of asking again each time.
+export async function serve(root = webDir, options = {}) {
   const base = path.resolve(root);
   const server = createServer((request, response) => {
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
@@ -41,11 +45,22 @@ export async function serve(root = webDir) {
       response.end('not found');
       return;
     }
-    response.writeHead(200, {
+    const headers = {
       'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
-    createReadStream(file).pipe(response);
+      'Cache-Control': options.cache ? 'max-age=86400' : 'no-store',
+    };
+    const zipped = options.gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+    if (zipped) {
+      headers['Content-Encoding'] = 'gzip';
+      headers.Vary = 'Accept-Encoding';
+    }
+    response.writeHead(200, headers);
+    const stream = createReadStream(file);
+    if (zipped) {
+      stream.pipe(createGzip()).pipe(response);
+    } else {
+      stream.pipe(response);
+    }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
@@ -123,6 +138,13 @@ export async function waitForEvent(page, test, arg) {
     { timeout: kPatience, polling: 50 },
   );
   return handle.jsonValue();
+}
+
+// Stops the show at its break prompt, where the picture holds still.
+export async function stillPicture(page) {
+  await waitForEvent(page, (event, n) => event.event === 'step' && event.n >= n, 1);
+  await page.keyboard.press('Control+Pause');
+  await page.waitForSelector('body[data-state="key-wanted"]');
 }
 
 export async function trace(page) {

@@ -2,14 +2,17 @@
 //   node tests/web/measure.mjs [RUNS]
 // the size of build/web (plain and gzip), the time from navigation to the first picture on
 // the canvas (the black screen of the mode switch, and the first drawing), and the main
-// thread's processor time while touring, from Chromium's own performance metrics over 20 s.
+// thread's processor time while touring, from Chromium's own performance metrics over 20 s;
+// and how long a move of the playground's scrubber takes, for the gallery entry with the most
+// steps (node tests/web/measure.mjs --scrubber measures that alone).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { launch, openPage, serve, webDir } from './harness.mjs';
 
-const runs = Number(process.argv[2] || 7);
+const scrubberOnly = process.argv.includes('--scrubber');
+const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 7);
 const kTourSeconds = 20;
 
 // Plain and gzipped bytes of `names` in build/web.
@@ -57,9 +60,65 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// A scrubber move on the playground: from the range's input to the picture of that step on
+// the canvas (the worker runs the request three times: whole, to the step before, to the step).
+async function scrubberMoves(browser, server) {
+  const page = await openPage(browser, server.url + 'draw.html');
+  await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.gallery);
+  const entries = await page.evaluate(() => window.karvellonGallery.map((e, i) => ({ name: e.name, link: e.link, i })));
+  const settle = () => page.waitForFunction(() => {
+    const api = window.karvellonDraw;
+    return api.shown === api.requested && !api.running && !api.pending;
+  }, null, { polling: 'raf' });
+  let longest = null;
+  for (const entry of entries) {
+    await page.evaluate((hash) => { window.location.hash = hash; }, entry.link);
+    await settle();
+    const report = await page.evaluate(() => window.karvellonDraw.report);
+    entry.steps = report.steps;
+    entry.work = report.work;
+    if (!longest || entry.steps > longest.steps) longest = entry;
+  }
+  console.log(`gallery steps: ${entries.map((e) => `${e.name} ${e.steps}`).join(', ')}`);
+  await page.evaluate((hash) => { window.location.hash = hash; }, longest.link);
+  await settle();
+  const times = [];
+  const moves = 40;
+  for (let k = 1; k <= moves; ++k) {
+    const step = Math.round(longest.steps * k / (moves + 1));
+    const took = await page.evaluate((n) => new Promise((done) => {
+      const range = document.getElementById('step');
+      const start = performance.now();
+      range.value = String(n);
+      range.dispatchEvent(new Event('input', { bubbles: true }));
+      const look = () => {
+        const api = window.karvellonDraw;
+        if (api.shown === api.requested && !api.running && !api.pending && Number(range.value) === n) done(performance.now() - start);
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }), step);
+    times.push(took);
+  }
+  const sorted = [...times].sort((a, b) => a - b);
+  console.log(`scrubber move on "${longest.name}" (${longest.steps} steps, ${longest.work} units of work), ${moves} moves spread over it: ` +
+    `median ${median(times).toFixed(0)} ms, 90th ${sorted[Math.floor(sorted.length * 0.9)].toFixed(0)} ms, ` +
+    `max ${sorted[sorted.length - 1].toFixed(0)} ms (input to the picture shown, display frames included)`);
+  await page.context().close();
+}
+
 const server = await serve();
 const browser = await launch();
 try {
+  if (!scrubberOnly) await showFigures();
+  await scrubberMoves(browser, server);
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+// The show's page: sizes, times to the first pictures, processor time while touring.
+async function showFigures() {
   const show = showFiles();
   console.log(`the show's page (${show.join(', ')}): ${sizes(show)}`);
   console.log(`all of build/web (the playground too): ${sizes(readdirSync(webDir))} (each file gzipped at level 9)`);
@@ -95,7 +154,4 @@ try {
   const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
   console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
   await page.context().close();
-} finally {
-  await browser.close();
-  await server.close();
 }

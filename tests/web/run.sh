@@ -9,9 +9,11 @@ if [[ ! -f $web/index.html ]]; then
   echo "skipped: no pages in $web (make web builds them)"
   exit 77
 fi
-if [[ ! -d $here/node_modules/playwright-core ]]; then
-  echo "skipped: no playwright-core in $here/node_modules (npm ci there installs it)"
-  exit 77
-fi
+for module in playwright-core lighthouse; do
+  if [[ ! -d $here/node_modules/$module ]]; then
+    echo "skipped: no $module in $here/node_modules (npm ci there installs it)"
+    exit 77
+  fi
+done
 export KARVELLON_WEB_DIR=$web KARVELLON_BIN_DIR=$2
 exec node --test --test-reporter=spec "$1"

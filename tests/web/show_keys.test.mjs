@@ -100,3 +100,34 @@ test('on a touch screen a tap on the picture is a key press', async () => {
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'closing');
   await finish(page);
 });
+
+test('?loop: a key ends the tour, the closing screen, then the show from a fresh board', async () => {
+  const page = await openPage(browser, server.url + '?trace&loop', {
+    // Every state the body takes, from the start.
+    beforeLoad: () => {
+      window.states = [];
+      new MutationObserver(() => window.states.push(document.body.dataset.state))
+        .observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+    },
+  });
+  await waitForEvent(page, isStep, 1);
+  await page.keyboard.press('a');
+  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'closing');
+  await waitForPicture(page, closingShot, undefined, 'the closing screen');
+  const exit = await waitForEvent(page, (event) => event.event === 'exit');
+  assert.equal(exit.status, 0);
+  // The show again from its start: the events after the exit begin as the first run's did.
+  const again = await page.waitForFunction(() => {
+    const trace = window.karvellonTrace;
+    const exitAt = trace.findIndex((event) => event.event === 'exit');
+    const after = trace.slice(exitAt + 1);
+    return after.some((event) => event.event === 'step') && after;
+  }, null, { timeout: 120_000, polling: 50 });
+  const stages = (await again.jsonValue()).filter((event) => event.event === 'stage').map((event) => event.name);
+  assert.deepEqual(stages.slice(0, 5), ['start', 'frame', 'ring', 'captions', 'tour']);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+  const states = await page.evaluate(() => window.states);
+  assert.ok(states.includes('running') && !states.includes('ended'), `states: ${states.join(', ')}`);
+  assert.ok(await page.locator('#again').isHidden(), 'no "Play again" while looping');
+  await finish(page);
+});

@@ -4,7 +4,9 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 
-import { fileUrl, finish, launch, openPage, poll, serve, waitForEvent } from './harness.mjs';
+import {
+  fileUrl, finish, launch, openPage, poll, serve, stillPicture, waitForEvent,
+} from './harness.mjs';
 
 let server;
 let browser;
@@ -17,13 +19,6 @@ after(async () => {
   await browser?.close();
   await server?.close();
 });
-
-// Stops the show at its break prompt, where the picture holds still.
-async function stillPicture(page) {
-  await waitForEvent(page, (event, n) => event.event === 'step' && event.n >= n, 1);
-  await page.keyboard.press('Control+Pause');
-  await page.waitForSelector('body[data-state="key-wanted"]');
-}
 
 // Whether the screenshot `png` of the canvas shows each picture pixel as a `scale` x `scale`
 // block of its colour; the first pixel that is not, when one is not.

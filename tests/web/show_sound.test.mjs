@@ -65,3 +65,22 @@ test('?mute keeps the tones silent until the sound button turns sound on', async
   assert.equal(tones[0].type, 'square');
   await finish(page);
 });
+
+test('the sound button tells whether sound plays; its first press turns sound on', async () => {
+  for (const query of ['?trace', '?trace&mute']) {
+    const page = await openPage(browser, server.url + query, { beforeLoad: watchOscillators });
+    await waitForEvent(page, (event) => event.event === 'tone');
+    const button = async () => [await page.textContent('#sound'),
+      await page.getAttribute('#sound', 'aria-pressed')];
+    // Before any gesture no sound can play, whatever the address says.
+    assert.deepEqual(await button(), ['Sound: off', 'false'], `${query}: before a gesture`);
+    await page.click('#sound');
+    await page.waitForFunction(() => window.KarvellonSound.playing());
+    assert.deepEqual(await button(), ['Sound: on', 'true'], `${query}: after the first press`);
+    await poll(page, () => window.oscillators.length >= 1, undefined, 'a tone once sound is on');
+    await page.click('#sound');
+    assert.deepEqual(await button(), ['Sound: off', 'false'], `${query}: after the second press`);
+    assert.equal(await page.evaluate(() => window.KarvellonSound.playing()), false);
+    await finish(page);
+  }
+});

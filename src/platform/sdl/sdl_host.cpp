@@ -20,6 +20,7 @@
 #include "platform/sdl/display_probe.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
+#include "platform/sdl/x_session.hpp"
 
 namespace karvellon {
 
@@ -154,6 +155,9 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
   }
   auto host = std::make_unique<SdlHost>(Token{}, options);
   host->sdlUp_ = true;
+  // SDL holds the screen saver off by default, but a user's SDL_VIDEO_ALLOW_SCREENSAVER
+  // would let it in; a show that runs unattended keeps the screen lit whatever is set.
+  SDL_DisableScreenSaver();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (ShowsNothing(driver) && unset("SDL_VIDEODRIVER"))) {
     why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), {});
@@ -209,8 +213,8 @@ void SdlHost::OpenDisplay() {
                  scale, usable.w, usable.h, fits);
     scale = fits;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Hidden until it has its size: whether it is full screen depends on what the display runs.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   const auto create = [&](Uint32 withFlags) {
     return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             kScreenWidth * scale, kScreenHeight * scale, withFlags);
@@ -250,6 +254,10 @@ void SdlHost::OpenDisplay() {
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+  ReportLostDisplay(window_, "karvellon");
+  ownFullScreen_ = !WindowManagerRuns(window_);
+  if (options_.fullScreen) SetFullScreen(true);
+  SDL_ShowWindow(window_);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     frameInterval_ = kNanosPerSecond / mode.refresh_rate;
@@ -270,6 +278,8 @@ void SdlHost::CloseWindow() {
 
 void SdlHost::RestoreDisplay() {
   if (displayGone_) return;
+  // The next show takes over the window and the sound as they are.
+  if (options_.loop && !EndAsked()) return;
   displayGone_ = true;
   CloseWindow();
   // The silence just queued fades out; let it play before the device goes.
@@ -277,6 +287,16 @@ void SdlHost::RestoreDisplay() {
   speaker_.reset();
   if (sdlUp_) SDL_Quit();
   sdlUp_ = false;
+}
+
+bool SdlHost::EndAsked() const {
+  return endRequested_ || gEndSignal != 0;
+}
+
+void SdlHost::StartAgain() {
+  // The new show's virtual time starts at 0 again: tie it to the wall clock afresh.
+  pacer_ = WallPacer{};
+  redraw_ = true;
 }
 
 Nanos SdlHost::Sync(Nanos now) {
@@ -296,6 +316,7 @@ Nanos SdlHost::Sync(Nanos now) {
       SDL_SetWindowTitle(window_, kWindowTitle);
       titleNoticeEnd_ = 0;
     }
+    HidePointerAtRest(wall);
     if (redraw_ || wall >= nextFrame_) {
       Present(redraw_);
       nextFrame_ = wall + frameInterval_;
@@ -346,6 +367,13 @@ void SdlHost::PumpEvents() {
       }
       case SDL_TEXTINPUT:
         keys_.TextInput(event.text.text);
+        break;
+      case SDL_MOUSEMOTION:
+        pointerMoved_ = SteadyNow();
+        if (!pointerShown_) {
+          SDL_ShowCursor(SDL_ENABLE);
+          pointerShown_ = true;
+        }
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -413,16 +441,49 @@ void SdlHost::Present(bool force) {
 }
 
 void SdlHost::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SetFullScreen(!fullScreen_);
+}
+
+void SdlHost::SetFullScreen(bool on) {
+  if (on == fullScreen_) return;
+  if (!ownFullScreen_) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else if (on) {
+    // Without a window manager nobody answers a request for full screen (SDL would draw for
+    // the display's size into a window of the old one): the window covers the display itself.
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    SDL_Rect bounds{0, 0, windowedW_, windowedH_};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+  }
+  fullScreen_ = on;
+  pointerMoved_ = SteadyNow();
+  if (!on && !pointerShown_) {
+    SDL_ShowCursor(SDL_ENABLE);
+    pointerShown_ = true;
+  }
   redraw_ = true;
+}
+
+void SdlHost::HidePointerAtRest(Nanos wall) {
+  if (!fullScreen_ || !pointerShown_ || wall - pointerMoved_ < kPointerRest) return;
+  SDL_ShowCursor(SDL_DISABLE);
+  pointerShown_ = false;
 }
 
 void SdlHost::SetIcon() {
   const int size = options_.iconSize;
   if (size <= 0 || options_.iconRgba.size() != static_cast<size_t>(size) * size * 4) return;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      options_.iconRgba.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(options_.iconRgba.data(), size, size, 32,
+                                                         size * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;  // a window without its icon still shows the show
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/pacer.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/pacer.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -22,7 +22,8 @@ struct WindowOptions {
   bool fullScreen = false;  // start in full screen
   int scale = 0;            // window scale at start; 0: the largest that fits the desktop
   bool mute = false;        // open no audio device
-  int iconSize = 0;                // the window's icon: iconSize x iconSize RGBA pixels, if any
+  bool loop = false;        // the show starts again after its end, in the same window
+  int iconSize = 0;         // the window's icon: iconSize x iconSize RGBA pixels, if any
   std::vector<uint8_t> iconRgba{};
 };
 
@@ -55,14 +56,24 @@ class SdlHost final : public Host {
   void PlayTone(const Tone& tone) override;
   void Silence(Nanos at) override;
 
+  // Whether the window was closed or SIGINT or SIGTERM came: the show must not start again.
+  bool EndAsked() const;
+  // With WindowOptions::loop, the end of a show leaves the window and the sound open; this
+  // readies them for the next show, which runs on a new machine from virtual time 0.
+  void StartAgain();
+
   // How far ahead of `now` each Sync asks to be called again.
   static constexpr Nanos kSyncStep = 4'000'000;
+  // In full screen, how long the pointer stays in sight after it last moved (wall time).
+  static constexpr Nanos kPointerRest = 2 * kNanosPerSecond;
 
  private:
   void PumpEvents();
   void Present(bool force);
   void ConvertRows(int first, int last);
   void ToggleFullScreen();
+  void SetFullScreen(bool on);
+  void HidePointerAtRest(Nanos wall);
   void SavePicture();
   void SetIcon();
   void CloseWindow();
@@ -85,6 +96,16 @@ class SdlHost final : public Host {
   Nanos nextFrame_ = 0;          // wall time of the next frame
   Nanos frameInterval_ = kNanosPerSecond / 60;
   bool displayGone_ = false;  // RestoreDisplay has run
+  bool fullScreen_ = false;
+  // No window manager to make the window full screen (a bare X server): it covers the
+  // display by its own position and size, and goes back to `windowed_`.
+  bool ownFullScreen_ = false;
+  int windowedX_ = 0;
+  int windowedY_ = 0;
+  int windowedW_ = 0;
+  int windowedH_ = 0;
+  bool pointerShown_ = true;
+  Nanos pointerMoved_ = 0;  // wall time of the pointer's last move
   bool sdlUp_ = false;
   bool endRequested_ = false;
   Nanos titleNoticeEnd_ = 0;  // wall time the title stops showing the saved picture's path

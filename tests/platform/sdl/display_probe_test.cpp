@@ -23,14 +23,10 @@ TEST(ParseXDisplay, ReadsTheFormsXWrites) {
     const char* display;
     XEndpoint want;
   } cases[] = {
-      {":0", {"/tmp/.X11-unix/X0", "", 0}},
-      {":12.1", {"/tmp/.X11-unix/X12", "", 0}},
-      {"unix:3", {"/tmp/.X11-unix/X3", "", 0}},
-      {"unix/:4", {"/tmp/.X11-unix/X4", "", 0}},
-      {"localhost:2", {"", "localhost", 6002}},
-      {"tcp/box.example:1.0", {"", "box.example", 6001}},
-      {"[::1]:0", {"", "::1", 6000}},
-      {"tcp/:5", {"", "localhost", 6005}},
+      {":0", {"/tmp/.X11-unix/X0", "", 0}},     {":12.1", {"/tmp/.X11-unix/X12", "", 0}},
+      {"unix:3", {"/tmp/.X11-unix/X3", "", 0}}, {"unix/:4", {"/tmp/.X11-unix/X4", "", 0}},
+      {"localhost:2", {"", "localhost", 6002}}, {"tcp/box.example:1.0", {"", "box.example", 6001}},
+      {"[::1]:0", {"", "::1", 6000}},           {"tcp/:5", {"", "localhost", 6005}},
   };
   for (const auto& c : cases) {
     const std::optional<XEndpoint> got = ParseXDisplay(c.display);
@@ -71,8 +67,7 @@ class FakeServer {
       }
       request_.assign(request, request + got);
       if (!reply_.empty()) {
-        EXPECT_EQ(write(client, reply_.data(), reply_.size()),
-                  static_cast<ssize_t>(reply_.size()));
+        EXPECT_EQ(write(client, reply_.data(), reply_.size()), static_cast<ssize_t>(reply_.size()));
       }
       close(client);
     });
@@ -105,7 +100,8 @@ std::vector<uint8_t> Reply(uint8_t status, const std::string& reason, uint8_t re
   while (data.size() % 4 != 0) data.push_back(0);
   const auto units = static_cast<uint8_t>(data.size() / 4);
   std::vector<uint8_t> out{status, reasonByte, 11, 0, 0, 0, units, 0};
-  out.insert(out.end(), data.begin(), data.end());
+  // One by one: GCC 12 warns falsely (-Warray-bounds) about inserting the range.
+  for (const uint8_t byte : data) out.push_back(byte);
   return out;
 }
 

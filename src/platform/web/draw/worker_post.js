@@ -1,7 +1,7 @@
 // The playground's worker, after the draw module: one request at a time through the draw
 // runner, the result and the picture posted back; also the chart of the stroke font's glyphs.
-// Messages in: {type: 'run', id, request}, {type: 'png', id, request, factor}, {type: 'thumbs',
-// id, requests} and {type: 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file',
+// Messages in: {type: 'run', id, request}, {type: 'png' or 'gif', id, request, factor}, {type:
+// 'thumbs', id, requests} and {type: 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file',
 // id, bytes}, {type: 'thumbs', id, width, height, pictures: [{report, rgba}]} and {type:
 // 'chart', id, width, height, cells: [{code, rgba}]}.
 (function () {
@@ -28,7 +28,8 @@
     return out;
   }
 
-  function run(request) {
+  // Hands the request to the module, field by field.
+  function fill(request) {
     _karvellon_draw_reset();
     for (const text of request.strings) withBytes(text, _karvellon_draw_add_string);
     for (const text of request.runs) withBytes(text, _karvellon_draw_add_run);
@@ -42,6 +43,10 @@
     if (request.workLimit) _karvellon_draw_set_work_limit(request.workLimit);
     // Only the first `steps` steps when the request gives a count.
     if (typeof request.steps === 'number') _karvellon_draw_set_steps(request.steps);
+  }
+
+  function run(request) {
+    fill(request);
     const report = JSON.parse(UTF8ToString(_karvellon_draw_run()));
     const at = _karvellon_draw_rgba();
     return { report: report, rgba: HEAPU8.slice(at, at + kWidth * kHeight * 4) };
@@ -90,6 +95,29 @@
     return { width: width, height: height, cells: cells };
   }
 
+  // A request at a step: its picture and report there, with the steps of the whole request
+  // ("total") and where the step's command is ("command": where a run of one step fewer
+  // stopped, before it).
+  let lastWhole = null;  // the last request run whole, as JSON, and its steps
+  let lastTotal = 0;
+  function runStep(request) {
+    if (typeof request.steps !== 'number') return run(request);
+    const whole = JSON.stringify(Object.assign({}, request, { steps: null }));
+    if (whole !== lastWhole) {
+      lastTotal = run(JSON.parse(whole)).report.steps;
+      lastWhole = whole;
+    }
+    const total = lastTotal;
+    let command = null;
+    if (request.steps > 0) {
+      command = run(Object.assign({}, request, { steps: request.steps - 1 })).report.next;
+    }
+    const result = run(request);
+    result.report.total = total;
+    result.report.command = command || null;
+    return result;
+  }
+
   // The request's picture as a file made by the native tool's own writer: its bytes.
   function saved(write, path) {
     const problem = write();
@@ -122,7 +150,7 @@
 
   function handle(message) {
     if (message.type === 'run') {
-      const result = run(message.request);
+      const result = runStep(message.request);
       postMessage({ type: 'result', id: message.id, report: result.report, rgba: result.rgba.buffer },
                   [result.rgba.buffer]);
     } else if (message.type === 'png') {
@@ -133,6 +161,15 @@
           return UTF8ToString(_karvellon_draw_save_png(at, factor));
         });
       }, '/picture.png');
+      postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
+    } else if (message.type === 'gif') {
+      fill(message.request);
+      const factor = message.factor;
+      const bytes = saved(function () {
+        return withPath('/drawing.gif', function (at) {
+          return UTF8ToString(_karvellon_draw_save_gif(at, factor));
+        });
+      }, '/drawing.gif');
       postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
     } else if (message.type === 'thumbs') {
       const pictures = message.requests.map(function (request) {

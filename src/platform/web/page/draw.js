@@ -51,6 +51,8 @@
   function shownText(text) { return text.replace(/[\n\r]/g, function (c) { return kShown[c]; }); }
   function readText(text) { return text.replace(/[\u240a\u240d]/g, function (c) { return kRead[c]; }); }
   const fromLink = new Map();  // box -> {value: what the link put there, values: its values}
+  // The step the scrubber shows, or null for the finished picture; from a link's step=.
+  let chosenStep = null;
 
   // The values a box holds: its lines for the runs and strings boxes, else its one value.
   function boxValues(box, lines) {
@@ -81,6 +83,7 @@
     state.withText = withTextBox.checked;
     for (const name of kTextFields) state[name] = boxValues(fieldBoxes[name], false)[0];
     state.maxWork = maxWorkBox.value.trim();
+    state.step = chosenStep;
     return state;
   }
 
@@ -102,10 +105,11 @@
     if (state.maxWork !== '') {
       if (!/^[0-9]+$/.test(state.maxWork) || Number(state.maxWork) < 1 ||
           Number(state.maxWork) > 9e15) {
-        return { error: 'The work limit must be a whole number of steps, at least 1.' };
+        return { error: 'The work limit must be a whole number of units of work, at least 1.' };
       }
       request.workLimit = Number(state.maxWork);
     }
+    if (state.step !== null) request.steps = state.step;
     return { request: request };
   }
 
@@ -177,6 +181,7 @@
     api.running = false;
     screen.put(new Uint8Array(message.rgba), 0, 0, window.KarvellonScreen.height);
     showReport(current, message.report, null);
+    showStep(current, message.report);
     api.report = message.report;
     api.shown = message.id;
     document.body.dataset.state = 'idle';
@@ -235,6 +240,8 @@
     pointerBox.hidden = true;
     messageBox.className = problem ? 'bad' : report.end;
     if (problem) {
+      scrubber.none();
+      for (const editor of editors.values()) editor.clear('step');
       messageBox.textContent = problem;
       resultBox.textContent = '';
       statusBox.textContent = '';
@@ -242,7 +249,7 @@
     }
     resultBox.textContent = report.line || '';
     statusBox.textContent = 'work: ' + report.work.toLocaleString('en') + ' of ' +
-        report.workLimit.toLocaleString('en') + ' steps';
+        report.workLimit.toLocaleString('en') + ' units of work';
     if (report.end === 'ran') {
       messageBox.textContent = 'Ran to the end.';
       return;
@@ -273,7 +280,7 @@
     let what = report.message;
     if (report.end === 'limit') {
       what = 'stopped at the work limit of ' + report.workLimit.toLocaleString('en') +
-          ' steps (a larger Work limit lets it go on)';
+          ' units of work (a larger Work limit lets it go on)';
     } else if (report.end === 'bad') {
       what = report.message + ' (nothing ran)';
     }
@@ -328,6 +335,7 @@
     });
   }
 
+  let keepStep = false;
   function changed() {
     if (scheduled) return;
     scheduled = true;
@@ -335,6 +343,9 @@
     requestAnimationFrame(function () {
       scheduled = false;
       api.pending = false;
+      // What is typed is shown finished; the scrubber starts again from the end.
+      if (!keepStep) chosenStep = null;
+      keepStep = false;
       const state = readFields();
       lastFragment = Link.fragmentOf(state);
       history.replaceState(null, '', lastFragment);
@@ -347,6 +358,7 @@
   // broken link is told and nothing of it runs.
   function load(fragment) {
     const parsed = Link.parseFragment(fragment);
+    chosenStep = parsed.state.step;
     writeFields(parsed.state);
     const shown = readFields();
     showCommand(shown);
@@ -367,6 +379,78 @@
     lastFragment = window.location.hash;
     load(lastFragment);
   });
+
+  // ---- Steps: the scrubber, the pen's place and the command of the step ----
+
+  const scrubber = window.KarvellonScrubber.attach({
+    range: byId('step'), back: byId('step-back'), on: byId('step-on'), play: byId('play'),
+    speed: byId('speed'), info: byId('step-info'), mark: byId('pen-mark'), canvas: screen.canvas,
+  }, function (step) {
+    chosenStep = step;
+    keepStep = true;
+    changed();
+  }, function () {
+    return api.shown === api.requested && !api.running && !api.pending;
+  });
+
+  // How far the command that starts at `start` of `text` reaches: its letter, then its
+  // numbers, signs and commas (X: its {NAME}).
+  function commandLength(text, named, start) {
+    const pieces = window.KarvellonEditor.pieces(text, named);
+    const first = pieces.findIndex(function (p) { return p[1] === start; });
+    if (first < 0) return 1;
+    let end = start + pieces[first][2];
+    const call = text[start].toUpperCase() === 'X';
+    for (let i = first + 1; i < pieces.length; ++i) {
+      const [kind, at, length] = pieces[i];
+      const comma = kind === null && text[at] === ',';
+      if (kind === 'number' || comma || (call && kind === 'call' && i === first + 1)) {
+        end = at + length;
+      } else if (kind === null && text[at] === ' ' && pieces[i + 1] && pieces[i + 1][0] === 'number') {
+        continue;
+      } else {
+        break;
+      }
+    }
+    return end - start;
+  }
+
+  // The place of a step's command: the innermost text it is in (a string it was called from
+  // counts less than the string), that text's box and line, and the command's words.
+  function commandAt(state, site) {
+    if (!site) return null;
+    if (site.inString !== null && site.inStringCharacter !== null) {
+      const text = state.strings[site.inString];
+      const index = characterAt(text, site.inStringCharacter);
+      const length = commandLength(text, true, index);
+      return { box: stringsBox, line: state.stringLines[site.inString], index: index,
+               length: length, words: text.substr(index, length) };
+    }
+    const where = place(state, site);
+    if (!where || site.character === null) return null;
+    const index = characterAt(where.text, site.character);
+    if (site.field === 'text') {
+      return { words: 'the glyph of ' + JSON.stringify(where.text.substr(index, 1)) };
+    }
+    const length = commandLength(where.text, false, index);
+    return { box: editors.has(where.box) ? where.box : null, line: where.line, index: index,
+             length: length, words: where.text.substr(index, length) };
+  }
+
+  function showStep(state, report) {
+    for (const editor of editors.values()) editor.clear('step');
+    const total = typeof report.total === 'number' ? report.total : report.steps;
+    const step = state.step === null ? total : Math.min(state.step, total);
+    let pen = null;
+    try {
+      pen = JSON.parse(report.line).pen;
+    } catch (error) {
+      pen = null;
+    }
+    const command = state.step !== null && step > 0 ? commandAt(state, report.command) : null;
+    if (command && command.box) editors.get(command.box).mark('step', command.line, command.index, command.length);
+    scrubber.show(step, total, pen, command && command.words, state.step !== null);
+  }
 
   // ---- Export: the picture and the animation, written by the tool's own writers ----
 

@@ -1,6 +1,7 @@
 // The speaker through Web Audio: each tone a square wave scheduled on the audio clock at its
 // time on the page's clock, faded in and out over a few milliseconds so nothing clicks.
-// Browsers let sound start only after a gesture; until then tones pass silently.
+// Browsers let sound start only after a gesture; until then tones pass silently. onChange(f)
+// calls f whenever playing() (sound on and the audio running) may have changed.
 'use strict';
 
 window.KarvellonSound = (function () {
@@ -14,6 +15,11 @@ window.KarvellonSound = (function () {
   let muted = false;
   let offset = null;  // audio time minus page time, in seconds
   const voices = new Set();
+  const listeners = [];
+
+  function changed() {
+    listeners.forEach(function (listener) { listener(); });
+  }
 
   // Called on every click, tap and key; a context made before the browser counts one as a
   // gesture would only start suspended, with a complaint on the console.
@@ -26,6 +32,7 @@ window.KarvellonSound = (function () {
       master = context.createGain();
       master.gain.value = muted ? 0 : kVolume;
       master.connect(context.destination);
+      context.addEventListener('statechange', changed);
     }
     if (context.state !== 'running') context.resume().catch(function () {});
   }
@@ -80,6 +87,7 @@ window.KarvellonSound = (function () {
     muted = value;
     if (master) master.gain.setTargetAtTime(muted ? 0 : kVolume, context.currentTime, 0.01);
     if (muted) silence(performance.now());
+    changed();
   }
 
   return {
@@ -89,5 +97,7 @@ window.KarvellonSound = (function () {
     muted: function () { return muted; },
     setMuted: setMuted,
     running: function () { return !!context && context.state === 'running'; },
+    playing: function () { return !muted && !!context && context.state === 'running'; },
+    onChange: function (listener) { listeners.push(listener); },
   };
 })();

@@ -1,0 +1,44 @@
+// The pages' service worker: on install it keeps every file of this build in a cache named for
+// the build's contents (self.karvellonCache, written above by the build), and serves the pages
+// and their files from there, so both pages run with the network off after one visit. A new
+// build's worker fills its own cache whole before it takes over, which it does once no page of
+// the old build is open; then the old cache goes. No page ever mixes files of two builds.
+'use strict';
+
+const kCacheName = 'karvellon-' + self.karvellonCache.version;
+const kFiles = self.karvellonCache.files;
+
+self.addEventListener('install', function (event) {
+  event.waitUntil(caches.open(kCacheName).then(function (cache) {
+    // Past any HTTP cache: the files as the server has them now.
+    return cache.addAll(kFiles.map(function (name) { return new Request(name, { cache: 'reload' }); }));
+  }));
+});
+
+self.addEventListener('activate', function (event) {
+  event.waitUntil(caches.keys().then(function (names) {
+    return Promise.all(names.filter(function (name) {
+      return name.startsWith('karvellon-') && name !== kCacheName;
+    }).map(function (name) { return caches.delete(name); }));
+  }));
+});
+
+// The file of this build a request is for, if any: the folder itself is index.html, and a
+// page's settings (?trace, ?loop, ...) and fragment do not matter.
+function keptName(request) {
+  const url = new URL(request.url);
+  const scope = new URL(self.registration.scope);
+  if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return null;
+  const name = url.pathname.slice(scope.pathname.length) || 'index.html';
+  return kFiles.includes(name) ? name : null;
+}
+
+self.addEventListener('fetch', function (event) {
+  if (event.request.method !== 'GET') return;
+  const name = keptName(event.request);
+  if (name === null) return;
+  // Looked up without opening the cache, which would make it anew once it has gone.
+  event.respondWith(caches.match(name, { cacheName: kCacheName }).then(function (kept) {
+    return kept || fetch(event.request);
+  }));
+});

@@ -1,5 +1,6 @@
-// The video writer's module: a shared object installed beside the programs (lib/karvellon/
-// under their prefix), loaded the first time a run asks for a video, and the entry it offers.
+// The video writer's module: a shared object installed beside the programs (in
+// lib/karvellon/modules/ under their prefix), loaded the first time a run asks for a video,
+// and the entry it offers.
 #pragma once
 
 #include <memory>

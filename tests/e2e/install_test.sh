@@ -55,8 +55,8 @@ fi
   fail "installed karvellon-capture --gif: exit status $? ($(cat "$work/stderr"))"
 [[ $(head -c 6 "$work/show.gif" 2>/dev/null) == GIF89a ]] || fail "show.gif is not a GIF"
 
-# ... and a video through the video module installed beside it, in lib/karvellon.
-[[ -s $top/lib/karvellon/karvellon-video.so ]] || fail "lib/karvellon/karvellon-video.so is not installed"
+# ... and a video through the video module installed beside it, in lib/karvellon/modules.
+[[ -s $top/lib/karvellon/modules/karvellon-video.so ]] || fail "lib/karvellon/modules/karvellon-video.so is not installed"
 (cd "$work" && "$top/bin/karvellon-capture" --video "$work/show.mkv" --video-scale 1 --max-seconds 2) \
   2>"$work/stderr"
 status=$?
@@ -65,7 +65,7 @@ status=$?
 
 # Nothing but what is listed here lands under the prefix.
 unexpected=$(cd "$top" && find . -type f | sed 's|^\./||' | grep -Ev \
-  '^(bin/karvellon(-capture|-draw)?|lib/karvellon/karvellon-video\.so|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon\.desktop|share/metainfo/org\.example\.karvellon\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+)$')
+  '^(bin/karvellon(-capture|-draw)?|lib/karvellon/modules/karvellon-video\.so|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon\.desktop|share/metainfo/org\.example\.karvellon\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+)$')
 [[ -z $unexpected ]] || fail "unexpected files installed: $unexpected"
 
 verdict

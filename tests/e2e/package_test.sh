@@ -39,7 +39,7 @@ done
 
 # The same files as an install puts under the prefix, under /usr.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
-for want in usr/bin/karvellon-capture usr/bin/karvellon-draw usr/lib/karvellon/karvellon-video.so \
+for want in usr/bin/karvellon-capture usr/bin/karvellon-draw usr/lib/karvellon/modules/karvellon-video.so \
   usr/share/man/man1/karvellon-capture.1.gz usr/share/man/man1/karvellon-draw.1.gz \
   usr/share/doc/karvellon/README.md usr/share/doc/karvellon/LICENSE-terminus.txt \
   usr/share/doc/karvellon/copyright; do

@@ -82,7 +82,7 @@ cp "$capture" "$work/alone/bin/"
 message=$("$work/alone/bin/karvellon-capture" --video "$work/alone/v.mp4" 2>&1)
 status=$?
 [[ $status -eq 1 ]] || fail "no video module: status $status"
-[[ $(wc -l <<<"$message") -eq 1 && $message == "karvellon-capture: the video module cannot be loaded: $work/alone/lib/karvellon/karvellon-video.so: "* ]] ||
+[[ $(wc -l <<<"$message") -eq 1 && $message == "karvellon-capture: the video module cannot be loaded: $work/alone/lib/karvellon/modules/karvellon-video.so: "* ]] ||
   fail "no video module: $message"
 [[ -z $(ls -A "$work/alone" | grep -v '^bin$') ]] || fail "no video module, yet $(ls -A "$work/alone")"
 "$work/alone/bin/karvellon-capture" --shot "board=$work/alone/b.png" || fail "no video module, no --video: status $?"

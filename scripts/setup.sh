@@ -28,7 +28,7 @@ web_packages=(
 # hardening-check from devscripts, appstreamcli).
 test_packages=(
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox ffmpeg
   libxfixes-dev libxss-dev openbox
   desktop-file-utils mandoc lintian devscripts appstream

@@ -96,7 +96,7 @@ class MacroLanguage::Run {
           ++language_.notSteps_;
           if (depth_ == 0) return;
           --depth_;
-          text_ = callers_[depth_].text;
+          text_ = callers_[depth_].Text();
           at = text_.data() + callers_[depth_].pos;
           end = text_.data() + text_.size();
           break;
@@ -189,7 +189,7 @@ class MacroLanguage::Run {
     for (int d = 0; d < depth_; ++d) {
       // The "X" comes right before its three reference bytes, which the caller is past.
       const Frame& caller = callers_[d];
-      site.chain.push_back({caller.text.data(), caller.text.size(), caller.pos - 4});
+      site.chain.push_back({caller.data, caller.size, caller.pos - 4});
     }
     size_t start = start_;
     while (start < text_.size() && text_[start] == ' ') ++start;
@@ -199,9 +199,13 @@ class MacroLanguage::Run {
   }
 
  private:
+  // A calling string and where in it to go on. Left unmade until a call fills it in (no
+  // initialisers): clearing the whole stack on every run would cost more than most runs.
   struct Frame {
-    std::string_view text;
-    size_t pos = 0;
+    const char* data;
+    size_t size;
+    size_t pos;
+    std::string_view Text() const { return {data, size}; }
   };
 
   // The next character after blanks, lower case folded to upper; kEnd when the string is used
@@ -350,7 +354,7 @@ class MacroLanguage::Run {
     if (called == nullptr) Illegal();
     if (called->empty()) return;
     if (depth_ == kMaxNesting) RaiseFault(kOutOfStackSpace);
-    callers_[depth_] = Frame{text_, pos_};
+    callers_[depth_] = Frame{text_.data(), text_.size(), pos_};
     ++depth_;
     text_ = *called;
     pos_ = 0;

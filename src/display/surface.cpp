@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "display/costs.hpp"
 #include "display/fault.hpp"
@@ -69,7 +72,38 @@ struct OpenRun {
   bool changed;
 };
 
+// The same where border and paint are one colour: every open pixel is then not yet painted, so
+// the run changes the picture when it is not empty, and one compare a pixel finds its end.
+OpenRun ScanOpenRunToPaint(const uint8_t* p, size_t room, uint8_t border) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i borders = _mm_set1_epi8(static_cast<char>(border));
+  auto hitsIn = [&](size_t at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), borders)));
+  };
+  for (; i + 64 <= room; i += 64) {
+    const auto* at = reinterpret_cast<const __m128i*>(p + i);
+    const __m128i anyBorder = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at), borders),
+                     _mm_cmpeq_epi8(_mm_loadu_si128(at + 1), borders)),
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at + 2), borders),
+                     _mm_cmpeq_epi8(_mm_loadu_si128(at + 3), borders)));
+    if (_mm_movemask_epi8(anyBorder) != 0) break;
+  }
+  for (; i + 16 <= room; i += 16) {
+    if (const unsigned hits = hitsIn(i); hits != 0) {
+      i += static_cast<size_t>(std::countr_zero(hits));
+      return {i, i != 0};
+    }
+  }
+#endif
+  while (i < room && p[i] != border) ++i;
+  return {i, i != 0};
+}
+
 OpenRun ScanOpenRun(const uint8_t* p, size_t room, uint8_t paint, uint8_t border) {
+  if (paint == border) return ScanOpenRunToPaint(p, room, border);
   size_t i = 0;
   bool changed = false;
 #if defined(__SSE2__)
@@ -122,6 +156,12 @@ size_t SkipBorder(const uint8_t* p, size_t n, uint8_t border) {
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), borders)));
     if (same != 0xFFFFu) return i + static_cast<size_t>(std::countr_one(same));
   }
+  if (i < n) {
+    // The rest in one load, which the screen's slack keeps inside.
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), borders)));
+    return std::min(n, i + static_cast<size_t>(std::countr_one(same)));
+  }
 #endif
   while (i < n && p[i] == border) ++i;
   return i;
@@ -133,7 +173,45 @@ struct SpanScan {
   bool changed;
 };
 
+// Whether the n pixels from p on hold a pixel of `colour`, when border and paint are one colour
+// (a span without a border pixel is then all unpainted, so it changes).
+SpanScan ScanSpanToPaint(const uint8_t* p, size_t n, uint8_t colour) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+    __m128i hits = _mm_setzero_si128();
+    auto take = [&](size_t at) {
+      hits = _mm_or_si128(
+          hits, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), colours));
+    };
+    for (; i + 64 <= n; i += 64) {
+      take(i);
+      take(i + 16);
+      take(i + 32);
+      take(i + 48);
+    }
+    for (; i + 16 <= n; i += 16) take(i);
+    if (i < n) take(n - 16);  // the last 16, overlapping what was seen
+    const bool border = _mm_movemask_epi8(hits) != 0;
+    return {border, !border};
+  }
+  if (n > 0) {
+    // One load past the span's end, which the screen's slack keeps inside: its first n bytes.
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_set1_epi8(static_cast<char>(colour))))) &
+                          ((1u << n) - 1);
+    return {hits != 0, hits == 0};
+  }
+#endif
+  bool border = false;
+  for (; i < n; ++i) border = border || p[i] == colour;
+  return {border, !border && n > 0};
+}
+
 SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
+  if (paint == border) return ScanSpanToPaint(p, n, border);
   size_t i = 0;
 #if defined(__SSE2__)
   if (n >= 16) {
@@ -163,6 +241,16 @@ SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
     if (i < n) take(load(n - 16));  // the last 16, overlapping what was seen
     const __m128i zero = _mm_setzero_si128();
     return {_mm_movemask_epi8(hits) != 0, _mm_movemask_epi8(_mm_cmpeq_epi8(others, zero)) != 0xFFFF};
+  }
+  if (n > 0) {
+    // One load past the span's end, which the screen's slack keeps inside: its first n bytes.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned inside = (1u << n) - 1;
+    const auto borders = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(border)))));
+    const auto painted = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(paint)))));
+    return {(borders & inside) != 0, (painted & inside) != inside};
   }
 #endif
   SpanScan scan{false, false};
@@ -205,6 +293,55 @@ void FillRun(uint8_t* p, size_t n, uint8_t paint) {
     return;
   }
   std::memset(p, paint, n);
+}
+
+// A long stretch of one value, such as a clear or a band of whole rows: 64 bytes a step, where
+// the library's fill would hand sizes like these to a string instruction that profilers count
+// byte by byte and that is no faster here.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KARVELLON_AVX2_FILL 1
+// The build targets every x86-64, so the 32-byte stores are chosen at run time.
+__attribute__((target("avx2"))) void FillWideAvx2(uint8_t* p, size_t n, uint8_t value) {
+  const __m256i values = _mm256_set1_epi8(static_cast<char>(value));
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    auto* at = reinterpret_cast<__m256i*>(p + i);
+    _mm256_storeu_si256(at, values);
+    _mm256_storeu_si256(at + 1, values);
+    _mm256_storeu_si256(at + 2, values);
+    _mm256_storeu_si256(at + 3, values);
+  }
+  for (; i + 32 <= n; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), values);
+  if (i < n) std::memset(p + i, value, n - i);
+}
+const bool kAvx2 = [] {
+  __builtin_cpu_init();  // this may run before the library's own constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+void FillWide(uint8_t* p, size_t n, uint8_t value) {
+#if defined(KARVELLON_AVX2_FILL)
+  if (kAvx2) {
+    FillWideAvx2(p, n, value);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i values = _mm_set1_epi8(static_cast<char>(value));
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    auto* at = reinterpret_cast<__m128i*>(p + i);
+    _mm_storeu_si128(at, values);
+    _mm_storeu_si128(at + 1, values);
+    _mm_storeu_si128(at + 2, values);
+    _mm_storeu_si128(at + 3, values);
+  }
+  for (; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), values);
+  if (i < n) std::memset(p + i, value, n - i);
+#else
+  std::memset(p, value, n);
+#endif
 }
 
 // num / den rounded to the nearest integer, halves away from zero; den is never 0.
@@ -296,7 +433,7 @@ DrawingSurface::DrawingSurface(VirtualClock& clock) : DrawingSurface(clock, kPai
 
 DrawingSurface::DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity)
     : clock_(clock),
-      pixels_(kScreenPixels, kBackground),
+      pixels_(kScreenPixels + kPixelSlack, kBackground),
       paintQueueCapacity_(std::max<size_t>(paintQueueCapacity, 1)) {}
 
 void DrawingSurface::RequireGraphics() const {
@@ -317,7 +454,7 @@ void DrawingSurface::ResetState() {
 
 void DrawingSurface::EnterGraphicsMode() {
   graphics_ = true;
-  std::fill(pixels_.begin(), pixels_.end(), kBackground);
+  FillWide(pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
   ResetState();
 }
 
@@ -327,7 +464,7 @@ void DrawingSurface::LeaveGraphicsMode() {
 
 void DrawingSurface::ClearScreen() {
   RequireGraphics();
-  std::fill(pixels_.begin(), pixels_.end(), kBackground);
+  FillWide(pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
   ResetState();
 }
 
@@ -417,7 +554,7 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
     constexpr int kBandRows = 16;
     for (int y = top; y <= bottom; y += kBandRows) {
       const int rows = std::min(kBandRows, bottom - y + 1);
-      std::memset(Row(y), colour_, static_cast<size_t>(rows) * kScreenWidth);
+      FillWide(Row(y), static_cast<size_t>(rows) * kScreenWidth, colour_);
       clock_.Charge(static_cast<Nanos>(rows) * kScreenWidth * kCosts.pixel);
     }
     return;
@@ -585,36 +722,73 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   const int right = PaintRight(row, x, paint, border).end;
   const int left = PaintLeft(row, x - 1, paint, border).end;
   const int length = right - left + 1;
-  PushPaintEntry(y, left, length, +1);
-  PaintEntry entry{static_cast<int16_t>(y), static_cast<int16_t>(left),
-                   static_cast<int16_t>(length), -1};
+  // The span walking now, and the one that would wait alone at the head of the queue, held
+  // here instead while the queue is empty: two spans walking by turns (up and down from the
+  // seed, say) swap in registers rather than through the queue's memory on every row. They
+  // are plain numbers, never a PaintEntry in memory, whose narrow fields written one by one
+  // and read back whole would stall the loads.
+  int spanY = y, spanFirst = left, spanLength = length, spanDirection = -1;
+  int heldY = y, heldFirst = left, heldLength = length, heldDirection = +1;
+  bool holding = paintQueueCapacity_ > 1;
+  if (!holding) PushPaintEntry(y, left, length, +1);
   for (;;) {
     // A span walks on while each next row is open just where it is, from border to border: the
     // one entry such a row would queue is the same span a row on. Queued behind what waits, it
     // comes next when nothing or one entry waits, so then it is taken at once without the
     // queue; the rows are painted in the order the queue gives them.
     for (;;) {
-      const int y = entry.y + entry.direction;
-      if (y < kClipTop || y > kClipBottom) break;
-      const Walk walk = WalkRow(Row(y), entry.first, entry.length, paint, border);
+      const int next = spanY + spanDirection;
+      if (next < kClipTop || next > kClipBottom) break;
+      const Walk walk = WalkRow(Row(next), spanFirst, spanLength, paint, border);
       if (walk == Walk::kStops) break;
       if (walk == Walk::kOther) {
-        ProcessPaintEntry(entry, paint, border);
+        // What the row queues comes after the entry held.
+        if (holding) {
+          PushPaintEntry(heldY, heldFirst, heldLength, heldDirection);
+          holding = false;
+        }
+        ProcessPaintEntry(PaintEntry{static_cast<int16_t>(spanY), static_cast<int16_t>(spanFirst),
+                                     static_cast<int16_t>(spanLength),
+                                     static_cast<int8_t>(spanDirection)},
+                          paint, border);
         break;
       }
-      entry.y = static_cast<int16_t>(y);
-      if (paintCount_ == 0) continue;
-      if (paintCount_ == 1 && paintQueueCapacity_ > 1) {
-        std::swap(entry, paintQueue_[paintHead_].entry);
-        continue;
+      spanY = next;
+      if (!holding) {
+        if (paintCount_ == 0) continue;
+        if (paintCount_ > 1 || paintQueueCapacity_ == 1) {
+          PushPaintEntry(spanY, spanFirst, spanLength, spanDirection);
+          break;
+        }
+        const PaintEntry waiting = paintQueue_[paintHead_].entry;
+        paintCount_ = 0;
+        holding = true;
+        heldY = waiting.y;
+        heldFirst = waiting.first;
+        heldLength = waiting.length;
+        heldDirection = waiting.direction;
       }
-      PushPaintEntry(entry.y, entry.first, entry.length, entry.direction);
-      break;
+      std::swap(spanY, heldY);
+      std::swap(spanFirst, heldFirst);
+      std::swap(spanLength, heldLength);
+      std::swap(spanDirection, heldDirection);
+    }
+    if (holding) {
+      spanY = heldY;
+      spanFirst = heldFirst;
+      spanLength = heldLength;
+      spanDirection = heldDirection;
+      holding = false;
+      continue;
     }
     if (paintCount_ == 0) return;
-    entry = paintQueue_[paintHead_].entry;
+    const PaintEntry entry = paintQueue_[paintHead_].entry;
     if (++paintHead_ == paintQueueCapacity_) paintHead_ = 0;
     --paintCount_;
+    spanY = entry.y;
+    spanFirst = entry.first;
+    spanLength = entry.length;
+    spanDirection = entry.direction;
   }
 }
 

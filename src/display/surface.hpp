@@ -59,7 +59,9 @@ class DrawingSurface {
   DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity);
 
   // The picture: row-major attributes, valid in and out of graphics mode.
-  std::span<const uint8_t> Pixels() const { return pixels_; }
+  std::span<const uint8_t> Pixels() const {
+    return {pixels_.data(), static_cast<size_t>(kScreenPixels)};
+  }
   uint8_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
 
   bool InGraphicsMode() const { return graphics_; }
@@ -138,6 +140,9 @@ class DrawingSurface {
   uint8_t* Row(int y) { return pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidth; }
 
   VirtualClock& clock_;
+  // The screen, and after it kPixelSlack bytes that are never drawn: a 16-byte load from any
+  // pixel stays inside, so short spans are read in one load.
+  static constexpr size_t kPixelSlack = 16;
   std::vector<uint8_t> pixels_;
   bool graphics_ = false;
   uint8_t colour_ = kForeground;

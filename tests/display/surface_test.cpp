@@ -789,49 +789,55 @@ class BoxWatchingHost : public PictureHost {
 
 TEST(FloodPaintOrder, RowsArePaintedInTheOrderOfARowAtATimeQueue) {
   // Random pictures of border, paint and other colours in boxes of several widths, some at the
-  // screen's edges, seeded at random: the picture after every run is the reference's.
-  uint32_t random = 12345;
-  auto next = [&](uint32_t n) {
-    random = random * 1664525u + 1013904223u;
-    return (random >> 8) % n;
-  };
-  struct Box {
-    int left, top, right, bottom;
-  };
-  const Box boxes[] = {{100, 100, 187, 156}, {0, 0, 60, 30},     {600, 440, 639, 479},
-                       {10, 200, 200, 230},  {300, 10, 317, 120}, {0, 300, 639, 312}};
-  for (const Box& box : boxes) {
-    for (int picture = 0; picture < 5; ++picture) {
-      SCOPED_TRACE(::testing::Message() << "box at " << box.left << "," << box.top << " picture "
-                                        << picture);
-      BoxWatchingHost host;
-      host.area = {box.left, box.top, box.right, box.bottom};
-      VirtualClock clock(&host);
-      DrawingSurface surface(clock);
-      struct NoKeys : KeyboardHandler {
-        void HandleKeyPress(const KeyPress&) override {}
-      } keys;
-      host.Attach(surface.Pixels(), keys);
-      surface.EnterGraphicsMode();
-      // Sparse borders in the early pictures (long walks), dense ones later (many entries).
-      const uint32_t borderOneIn = picture < 3 ? 40 + 20 * picture : 4 + picture;
-      for (int y = box.top; y <= box.bottom; ++y)
-        for (int x = box.left; x <= box.right; ++x) {
-          const bool edge = x == box.left || x == box.right || y == box.top || y == box.bottom;
-          const int16_t colour = edge || next(borderOneIn) == 0 ? 1 : next(3) == 0 ? 2 : 0;
-          surface.FillBox(Point{static_cast<int16_t>(x), static_cast<int16_t>(y)},
-                          Point{static_cast<int16_t>(x), static_cast<int16_t>(y)}, colour);
-        }
-      const std::vector<uint8_t> before(surface.Pixels().begin(), surface.Pixels().end());
-      const int seedX = box.left + 1 + static_cast<int>(next(box.right - box.left - 1));
-      const int seedY = box.top + 1 + static_cast<int>(next(box.bottom - box.top - 1));
-      ReferencePaint reference(before);
-      const auto expected =
-          reference.Paint(seedX, seedY, 2, 1, box.left, box.top, box.right, box.bottom);
-      host.watching = true;
-      surface.FloodPaint(Point{static_cast<int16_t>(seedX), static_cast<int16_t>(seedY)}, 2, 1);
-      ASSERT_EQ(host.seen.size(), expected.size());
-      for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(host.seen[i], expected[i]) << "run " << i;
+  // screen's edges, seeded at random: the picture after every run is the reference's. Painted
+  // in colour 2 within borders of 1, and in the border's own colour, which takes a path of its
+  // own (every open pixel is then unpainted).
+  for (const uint8_t paint : {uint8_t{2}, uint8_t{1}}) {
+    SCOPED_TRACE(::testing::Message() << "paint " << int{paint} << " within 1");
+    uint32_t random = 12345;
+    auto next = [&](uint32_t n) {
+      random = random * 1664525u + 1013904223u;
+      return (random >> 8) % n;
+    };
+    struct Box {
+      int left, top, right, bottom;
+    };
+    const Box boxes[] = {{100, 100, 187, 156}, {0, 0, 60, 30},     {600, 440, 639, 479},
+                         {10, 200, 200, 230},  {300, 10, 317, 120}, {0, 300, 639, 312}};
+    for (const Box& box : boxes) {
+      for (int picture = 0; picture < 5; ++picture) {
+        SCOPED_TRACE(::testing::Message() << "box at " << box.left << "," << box.top << " picture "
+                                          << picture);
+        BoxWatchingHost host;
+        host.area = {box.left, box.top, box.right, box.bottom};
+        VirtualClock clock(&host);
+        DrawingSurface surface(clock);
+        struct NoKeys : KeyboardHandler {
+          void HandleKeyPress(const KeyPress&) override {}
+        } keys;
+        host.Attach(surface.Pixels(), keys);
+        surface.EnterGraphicsMode();
+        // Sparse borders in the early pictures (long walks), dense ones later (many entries).
+        const uint32_t borderOneIn = picture < 3 ? 40 + 20 * picture : 4 + picture;
+        for (int y = box.top; y <= box.bottom; ++y)
+          for (int x = box.left; x <= box.right; ++x) {
+            const bool edge = x == box.left || x == box.right || y == box.top || y == box.bottom;
+            const int16_t colour = edge || next(borderOneIn) == 0 ? 1 : next(3) == 0 ? 2 : 0;
+            surface.FillBox(Point{static_cast<int16_t>(x), static_cast<int16_t>(y)},
+                            Point{static_cast<int16_t>(x), static_cast<int16_t>(y)}, colour);
+          }
+        const std::vector<uint8_t> before(surface.Pixels().begin(), surface.Pixels().end());
+        const int seedX = box.left + 1 + static_cast<int>(next(box.right - box.left - 1));
+        const int seedY = box.top + 1 + static_cast<int>(next(box.bottom - box.top - 1));
+        ReferencePaint reference(before);
+        const auto expected =
+            reference.Paint(seedX, seedY, paint, 1, box.left, box.top, box.right, box.bottom);
+        host.watching = true;
+        surface.FloodPaint(Point{static_cast<int16_t>(seedX), static_cast<int16_t>(seedY)}, paint,
+                           1);
+        ASSERT_EQ(host.seen.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(host.seen[i], expected[i]) << "run " << i;
+      }
     }
   }
 }

@@ -66,7 +66,8 @@ function sight(id) {
   // Over the box when the pinned view's columns overlap it.
   const covers = view.left < box.right && box.left < view.right;
   const top = Math.max(box.top, covers ? view.bottom : 0, 0);
-  return { picture: visible(picture), boxLine: Math.min(box.bottom, innerHeight) - top };
+  return { picture: visible(picture), boxLine: Math.min(box.bottom, innerHeight) - top,
+    viewHeight: view.height };
 }
 
 for (const screen of kScreens) {
@@ -94,6 +95,10 @@ for (const screen of kScreens) {
       t.diagnostic(`typing in ${id}: ${(seen.picture * 100).toFixed(1)} % of the picture in sight`);
       assert.ok(seen.picture >= (narrow ? 0.99 : 0.5), `${id}: ${seen.picture} of the picture in sight`);
       assert.ok(seen.boxLine >= 16, `${id}: the box typed in is in sight (${seen.boxLine} px)`);
+      if (narrow) {
+        assert.ok(seen.viewHeight <= screen.height,
+          `${id}: what is pinned with the picture is ${seen.viewHeight} px tall, more than the screen`);
+      }
     }
 
     // The command line wraps between its arguments, never inside one that fits.

@@ -187,6 +187,8 @@ async function gifFacts(page, gif, png, factor) {
     const width = last.displayWidth;
     const height = last.displayHeight;
     const got = pixels(last, width, height);
+    // Closed once read: a frame left to the collector is a console error, when it comes.
+    last.close();
     const want = pixels(await createImageBitmap(new Blob([bytes(pngData)], { type: 'image/png' })), 640 * f, 480 * f);
     let same = got.length === want.length;
     for (let i = 0; same && i < got.length; ++i) same = got[i] === want[i];

@@ -14,6 +14,7 @@ HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
     script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, KeyPress{' ', 0x39}});
   shotFiles_.resize(script_.shots.size());
   shotReached_.resize(script_.shots.size());
+  for (const Shot& shot : script_.shots) exitShot_ = exitShot_ || shot.when.kind == Moment::Kind::Exit;
   OpenOutput(trace_, script_.tracePath);
   OpenOutput(wav_, script_.wavPath);
   if (!script_.gifPath.empty()) {
@@ -101,7 +102,7 @@ void HeadlessHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys
 
 void HeadlessHost::OpenDisplay() {
   displayOpen_ = true;
-  pendingFrame_.assign(pixels_.begin(), pixels_.end());
+  if (gifOpen_) pendingFrame_.assign(pixels_.begin(), pixels_.end());
   pendingSince_ = lastTime_;
   nextFrame_ = lastTime_ + kFrameInterval;
 }
@@ -110,7 +111,8 @@ void HeadlessHost::RestoreDisplay() {
   if (restored_) return;
   RecordVideo(lastTime_);
   restored_ = true;
-  exitPicture_.assign(pixels_.begin(), pixels_.end());
+  // Kept only for what looks at it after the restore: the video's last frames and exit shots.
+  if (videoOpen_ || exitShot_) exitPicture_.assign(pixels_.begin(), pixels_.end());
   if (displayOpen_) RecordFrames(lastTime_);
   displayOpen_ = false;
 }
@@ -284,9 +286,11 @@ void HeadlessHost::Commit(AtomicFile& file) {
 std::vector<std::string> HeadlessHost::Finish(int status) {
   // The last picture before the end: what the restore found, or the screen as it is now when
   // the run was cut short.
-  if (exitPicture_.empty()) exitPicture_.assign(pixels_.begin(), pixels_.end());
-  exitPicture_.resize(kScreenPixels);
-  SaveShots(Moment{Moment::Kind::Exit, 0}, exitPicture_);
+  if (exitShot_) {
+    if (exitPicture_.empty()) exitPicture_.assign(pixels_.begin(), pixels_.end());
+    exitPicture_.resize(kScreenPixels);
+    SaveShots(Moment{Moment::Kind::Exit, 0}, exitPicture_);
+  }
   FinishGif();
   FinishVideo();
   if (wav_.IsOpen()) WriteToneWav(wav_, tones_, lastTime_);  // its failure is told by Commit

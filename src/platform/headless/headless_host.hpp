@@ -77,6 +77,7 @@ class HeadlessHost final : public Host {
   bool displayOpen_ = false;
   bool restored_ = false;
   std::vector<uint8_t> exitPicture_;
+  bool exitShot_ = false;  // a shot at the exit is wanted
   std::vector<Tone> tones_;
   Nanos lastTime_ = 0;
   std::vector<std::string> errors_;

@@ -12,6 +12,7 @@
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/progress_line.hpp"
+#include "record/shown_text.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
   if (!script.videoPath.empty()) {
     const std::optional<VideoContainer> container = VideoContainerFor(script.videoPath);
     if (!container)
-      return BadOption(app, "--video: the file's name ends in .mp4, .webm or .mkv, not '" +
-                                script.videoPath + "'");
+      return BadOption(app, "--video: the file's name ends in .mp4, .webm or .mkv, not " +
+                                Quoted(script.videoPath));
     script.video.container = *container;
   }
   for (const Shot& shot : script.shots)

@@ -15,8 +15,11 @@
 #include "record/atomic_file.hpp"
 #include "platform/command_line.hpp"
 #include "record/png_writer.hpp"
+#include "record/shown_text.hpp"
 
 namespace {
+
+using karvellon::Quoted;
 
 constexpr int kRan = 0;
 // A run that ended in a failure of the macro language or the stroke text.
@@ -27,24 +30,6 @@ constexpr const char* kStatuses =
     "the JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG\n"
     "or the JSON line could not be written. With 0, 3 and 4 the JSON line and the PNG are\n"
     "written.";
-
-// An argument as a message shows it: quoted, shortened, with unprintable bytes as \xNN.
-std::string Quoted(std::string_view text) {
-  constexpr size_t kShown = 40;
-  std::string out = "'";
-  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > kShown) out += "...";
-  return out + "'";
-}
 
 // Digits only, and no more than 64 bits hold.
 std::optional<uint64_t> WholeNumber(std::string_view text) {
@@ -257,7 +242,15 @@ int main(int argc, char** argv) {
       const auto row = result.pixels.begin() + static_cast<ptrdiff_t>(y) * kScreenWidth + area.x;
       picture.insert(picture.end(), row, row + area.width);
     }
-    const std::string error = WriteIndexedPng(pngPath, picture, area.width, area.height);
+    AtomicFile png;
+    std::string error = png.Open(pngPath);
+    if (error.empty()) error = EncodeIndexedPng(png, picture, area.width, area.height);
+    if (error.empty()) error = png.Close();
+    if (error.empty()) {
+      // A signal from here on waits: the PNG goes in place and the status is the run's.
+      HoldSignalsUntilExit();
+      error = png.Commit();
+    }
     if (!error.empty()) {
       Complain(app, error);
       status = kStatusOutputFailed;

@@ -31,7 +31,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox ffmpeg
   libxfixes-dev libxss-dev openbox
-  desktop-file-utils mandoc lintian devscripts appstream
+  desktop-file-utils mandoc lintian devscripts appstream strace time
   chromium nodejs
   "${package_packages[@]}"
 )

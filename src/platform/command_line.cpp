@@ -4,21 +4,27 @@
 #include <cmath>
 #include <cstdio>
 
+#include "record/shown_text.hpp"
+
 namespace karvellon {
 
 namespace {
 
+// A message as one line of plain text: the line breaks of the library's messages become spaces,
+// and any other control byte that reached it unquoted is shown as \xNN.
 std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      line += ' ';
+    } else if (const auto byte = static_cast<unsigned char>(c); byte < 0x20 || byte == 0x7F) {
+      line += Printable(std::string_view(&c, 1), 1);
+    } else {
+      line += c;
+    }
+  }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
-}
-
-std::string Quoted(std::string_view text) {
-  constexpr size_t kShown = 40;  // enough to recognise, short enough for one line
-  return "'" + OneLine(text.substr(0, kShown)) + (text.size() > kShown ? "...'" : "'");
 }
 
 constexpr size_t kHelpWidth = 79;

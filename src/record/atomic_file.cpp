@@ -1,6 +1,7 @@
 #include "record/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,10 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <set>
 #include <utility>
+
+#include "record/shown_text.hpp"
 
 namespace karvellon {
 
@@ -48,7 +52,22 @@ void Unregister(int& slot) {
   slot = -1;
 }
 
+// The signals that end the process early; RemoveTemporaryFilesOnSignals handles those not
+// ignored from the start.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+std::atomic<bool> handlersInstalled{false};
+
+// What a handled signal does now. Running: it removes the temporary files and ends the process.
+// Committing: the outputs are being renamed into place and it changes nothing (the thread that
+// renames blocks the signals; this is for a library's thread that does not). Ending: a signal is
+// ending the process already.
+enum SignalState : int { kRunning, kCommitting, kEnding };
+std::atomic<int> signalState{kRunning};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 extern "C" void RemoveTemporariesAndDie(int signal) {
+  int expected = kRunning;
+  if (!signalState.compare_exchange_strong(expected, kEnding)) return;
   const int saved = errno;
   for (std::atomic<const char*>& slot : temporaries)
     if (const char* name = slot.load()) ::unlink(name);
@@ -59,7 +78,7 @@ extern "C" void RemoveTemporariesAndDie(int signal) {
 }
 
 std::string Reason(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
+  return ShownName(path) + ": " + std::strerror(error);
 }
 
 struct Parts {
@@ -88,13 +107,49 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// Where a path really points when it is a symbolic link to a plain file; the path otherwise.
-std::string ResolveLink(const std::string& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  std::array<char, PATH_MAX> resolved{};
-  if (::realpath(path.c_str(), resolved.data()) == nullptr) return path;
-  return resolved.data();
+// As many links as the system follows in one path.
+constexpr int kMostLinks = 40;
+
+// Where writing to `path` puts the bytes, as any other writer's open would: for a symbolic link
+// to a plain file, that file (it is replaced, the link stays); for a dangling link, the name at
+// the end of its chain (the file is made there); otherwise the path itself. Returns ELOOP for a
+// loop of links (or a chain too long to follow), else 0; other faults are left to the open.
+int FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    struct stat link {};
+    if (S_ISREG(info.st_mode) && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      std::array<char, PATH_MAX> resolved{};
+      if (::realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
+    }
+    return 0;
+  }
+  if (errno == ELOOP) return ELOOP;
+  if (errno != ENOENT) return 0;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return 0;
+    std::array<char, PATH_MAX> next{};
+    const ssize_t size = ::readlink(target.c_str(), next.data(), next.size() - 1);
+    if (size <= 0) return 0;
+    const std::string_view to(next.data(), static_cast<size_t>(size));
+    // A relative link is read from the folder the link is in.
+    target = to.starts_with('/') ? std::string(to) : Split(target).folder + "/" + std::string(to);
+  }
+  return ELOOP;
+}
+
+// Makes the names renamed into the folders last too; a folder that cannot be synced loses
+// nothing already written.
+void SyncFolders(const std::set<std::string>& folders) {
+  for (const std::string& name : folders) {
+    const int folder = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+  }
 }
 
 }  // namespace
@@ -125,13 +180,13 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 std::string AtomicFile::Open(const std::string& path) {
   Discard();
   path_ = path;
-  target_ = ResolveLink(path);
   temporary_.reset();
   committed_ = false;
   direct_ = false;
   error_.clear();
   buffer_.clear();
   if (path.empty()) return error_ = Reason("''", ENOENT);
+  if (const int error = FollowLinks(path, target_); error != 0) return error_ = Reason(path, error);
 
   struct stat existing {};
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
@@ -159,7 +214,7 @@ std::string AtomicFile::Open(const std::string& path) {
     slot_ = Register(temporary_.get());
     if (slot_ < 0) {
       temporary_.reset();
-      return error_ = path + ": too many output files at once";
+      return error_ = ShownName(path) + ": too many output files at once";
     }
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
@@ -186,7 +241,7 @@ void AtomicFile::Fail(int error) {
 }
 
 void AtomicFile::Fail(std::string_view reason) {
-  if (error_.empty()) error_ = path_ + ": " + std::string(reason);
+  if (error_.empty()) error_ = ShownName(path_) + ": " + std::string(reason);
 }
 
 void AtomicFile::WriteOut(const uint8_t* data, size_t size) {
@@ -236,11 +291,13 @@ std::string AtomicFile::Close() {
   if (!direct_ && error_.empty() && ::fsync(fd_) != 0) Fail(errno);
   if (::close(fd_) != 0 && errno != EINTR) Fail(errno);
   fd_ = -1;
+  // A closed file holds no memory: a run may keep thousands of them until their commit.
+  buffer_ = std::vector<uint8_t>();
   if (!error_.empty()) Release();
   return error_;
 }
 
-std::string AtomicFile::Commit() {
+std::string AtomicFile::Rename() {
   if (committed_) return {};
   if (Close(); !error_.empty()) return error_;
   if (!direct_) {
@@ -250,16 +307,32 @@ std::string AtomicFile::Commit() {
       Release();
       return error_;
     }
-    // Make the new name last too; a folder that cannot be synced loses nothing already written.
-    const int folder = ::open(Split(target_).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      ::fsync(folder);
-      ::close(folder);
-    }
   }
   committed_ = true;
   Unregister(slot_);
   return {};
+}
+
+std::string AtomicFile::Commit() {
+  const bool renamed = !committed_ && !direct_;
+  if (std::string error = Rename(); !error.empty()) return error;
+  if (renamed) SyncFolders({Split(target_).folder});
+  return {};
+}
+
+std::vector<std::string> AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
+  std::vector<std::string> errors;
+  std::set<std::string> folders;
+  for (AtomicFile* file : files) {
+    if (file->committed_ || file->path_.empty()) continue;
+    if (std::string error = file->Rename(); !error.empty()) {
+      errors.push_back(std::move(error));
+    } else if (!file->direct_) {
+      folders.insert(Split(file->target_).folder);
+    }
+  }
+  SyncFolders(folders);
+  return errors;
 }
 
 void AtomicFile::Release() {
@@ -283,15 +356,36 @@ void RemoveTemporaryFilesOnSignals() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndDie;
   sigemptyset(&action.sa_mask);
-  // SIGPIPE too: an output written straight into a pipe whose reader has gone.
-  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-  for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
-  for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
+  for (const int signal : kHandledSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kHandledSignals) {
+    // What the parent made us ignore (nohup's SIGHUP, a shell's trap '' INT) stays ignored.
+    struct sigaction inherited {};
+    if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+  // A write past the file-size limit then fails with EFBIG and is told like any failed write.
+  ::signal(SIGXFSZ, SIG_IGN);
+  handlersInstalled.store(true);
+}
+
+void HoldSignalsUntilExit() {
+  if (!handlersInstalled.load()) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : kHandledSignals) sigaddset(&held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  int expected = kRunning;
+  if (signalState.compare_exchange_strong(expected, kCommitting) || expected == kCommitting)
+    return;
+  // A signal that came on another thread just before is ending the process: nothing goes in
+  // place, as for any signal before the commit.
+  for (;;) ::pause();
 }
 
 std::string CheckOutputPath(const std::string& path) {
   if (path.empty()) return Reason("''", ENOENT);
-  const std::string target = ResolveLink(path);
+  std::string target;
+  if (const int error = FollowLinks(path, target); error != 0) return Reason(path, error);
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Reason(path, EISDIR);
@@ -315,8 +409,11 @@ struct FileIdentity {
   ino_t inode = 0;
 };
 
-FileIdentity Identify(const std::string& path) {
+FileIdentity Identify(const std::string& output) {
   FileIdentity id;
+  // A link is known by the file it writes, also when that file is still to be made.
+  std::string path;
+  FollowLinks(output, path);
   const Parts parts = Split(path);
   std::array<char, PATH_MAX> folder{};
   id.name =
@@ -347,8 +444,8 @@ std::string SameFileError(std::span<const NamedOutput> outputs) {
       earlier = inode->second;
     }
     if (same)
-      return outputs[i].option + outputs[i].path + " names the same file as " +
-             outputs[earlier].option + outputs[earlier].path;
+      return outputs[i].option + ShownName(outputs[i].path) + " names the same file as " +
+             outputs[earlier].option + ShownName(outputs[earlier].path);
   }
   return {};
 }

@@ -3,7 +3,9 @@
 // failure, or a signal that ends the process while RemoveTemporaryFilesOnSignals is in force,
 // removes the temporary file and leaves an older file of the target's name as it was. A target that
 // exists and is not a plain file (a terminal, /dev/null, a pipe) is written directly: nothing can
-// be renamed over it. Also the checks run on output names before a program starts its work.
+// be renamed over it. A symbolic link is written through, as by any other writer: the file it
+// leads to is replaced (or made, for a dangling link) and the link stays; a loop of links is
+// refused. Also the checks run on output names before a program starts its work.
 #pragma once
 
 #include <cstdint>
@@ -44,14 +46,18 @@ class AtomicFile {
   const std::string& Error() const { return error_; }
 
   // Writes out the buffer, syncs and closes; the file keeps its temporary name (and is still
-  // removed by a signal) until Commit. Returns the error, if any; on an error the temporary
-  // file is gone.
+  // removed by a signal) until Commit, and holds no buffer any more. Returns the error, if any;
+  // on an error the temporary file is gone.
   std::string Close();
   // Close, then the rename into place. Returns the error, if any; on an error the temporary
   // file is gone and the target untouched.
   std::string Commit();
   // Removes the temporary file; nothing after Commit.
   void Discard();
+
+  // Commits each file that was opened (closing those still open), one after another, and syncs
+  // each folder once after the last rename. Returns the errors, in the files' order.
+  static std::vector<std::string> CommitAll(std::span<AtomicFile* const> files);
 
   const std::string& Path() const { return path_; }
   // Empty when the target is written directly. A library that opens its files by name may
@@ -60,6 +66,8 @@ class AtomicFile {
 
  private:
   void WriteOut(const uint8_t* data, size_t size);
+  // Close and the rename, without syncing the folder.
+  std::string Rename();
   void Flush();
   void Release();
 
@@ -75,8 +83,17 @@ class AtomicFile {
 };
 
 // Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE that remove every temporary file not
-// yet renamed into place, then end the process as the signal would have.
+// yet renamed into place, then end the process as the signal would have; a signal that is
+// ignored at the call (nohup, a shell's trap) stays ignored. Also ignores SIGXFSZ, so that a
+// write past the file-size limit fails with EFBIG like any other failed write.
 void RemoveTemporaryFilesOnSignals();
+
+// For a program whose outputs go into place together: called just before the first rename, it
+// holds the signals above until the process ends, which drops them. So no signal splits the
+// renames: a run signalled before this puts no output in place and ends as the signal ends it;
+// after this, every output goes in place and the run ends with its own status. Does nothing
+// where RemoveTemporaryFilesOnSignals was not called.
+void HoldSignalsUntilExit();
 
 // Preflight: why `path` cannot be an output ("PATH: reason": its folder is missing, not a
 // folder or not writable, or the path is a folder), or "" when it looks writable.

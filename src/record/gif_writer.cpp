@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "record/shown_text.hpp"
 
 namespace karvellon {
 
@@ -55,7 +56,7 @@ struct GifWriter::State {
 
   // The file's own reason when a write failed, else the library's.
   std::string Error(const char* what, int code) const {
-    return file.Error().empty() ? file.Path() + ": " + GifError(what, code) : file.Error();
+    return file.Error().empty() ? ShownName(file.Path()) + ": " + GifError(what, code) : file.Error();
   }
 
   std::string Flush() {
@@ -140,15 +141,15 @@ GifWriter::~GifWriter() {
 }
 
 std::string GifWriter::Open(const std::string& path, int width, int height) {
-  if (state_) return path + ": a GIF is open already";
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return path + ": bad GIF size";
+  if (state_) return ShownName(path) + ": a GIF is open already";
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return ShownName(path) + ": bad GIF size";
   auto state = std::make_unique<State>();
   // Our own file rather than the library's, which would be readable by its owner alone and
   // would not be renamed into place.
   if (std::string error = state->file.Open(path); !error.empty()) return error;
   int error = 0;
   GifFileType* gif = EGifOpen(state.get(), &State::Output, &error);
-  if (gif == nullptr) return path + ": " + GifError("cannot start GIF", error);
+  if (gif == nullptr) return ShownName(path) + ": " + GifError("cannot start GIF", error);
   state->gif = gif;
   state->width = width;
   state->height = height;
@@ -160,7 +161,7 @@ std::string GifWriter::Open(const std::string& path, int width, int height) {
   ColorMapObject* palette = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   if (palette == nullptr) {
     Abandon();
-    return path + ": out of memory";
+    return ShownName(path) + ": out of memory";
   }
   EGifSetGifVersion(gif, true);
   const int described = EGifPutScreenDesc(gif, width, height, 4, 0, palette);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "record/atomic_file.hpp"
 
@@ -18,6 +19,10 @@ std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pi
 // that renames its outputs into place together. Returns the file's error, if any.
 std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, int width,
                              int height);
+
+// Encodes into memory, for a picture that goes into several files. Returns "" or the reason.
+std::string EncodeIndexedPng(std::vector<uint8_t>& png, std::span<const uint8_t> pixels,
+                             int width, int height);
 
 // `rgba`: width * height pixels of 4 bytes. Whole or not at all, returning as WriteIndexedPng.
 std::string WriteRgbaPng(const std::string& path, std::span<const uint8_t> rgba, int width,

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The recorder under faults and bad options: for each case its exit status, its one-line
-# message, and what is left on disk (no temporary file, older files of the same names as they
-# were, the outputs that could be written written whole).
+# The recorder (and the draw tool, for the faults they share) under faults and bad options: for
+# each case its exit status, its one-line message, and what is left on disk (no temporary file,
+# older files of the same names as they were, the outputs that could be written written whole).
 set -uo pipefail
 bin=$(cd "${1:?usage: capture_faults_test.sh BIN_DIR}" && pwd) || exit 1
 capture=$bin/karvellon-capture
+draw=$bin/karvellon-draw
 work=$(mktemp -d)
 run_pid=
 mounted=
@@ -25,14 +26,20 @@ fail() {
 reset_old() {
   rm -rf -- ./* ./.[!.]* 2>/dev/null
   mkdir sub
-  for f in o old.gif old.wav old.jsonl old.png sub/o; do echo "old $f" >"$f"; done
+  for f in o old.gif old.wav old.jsonl old.png old.mp4 sub/o; do echo "old $f" >"$f"; done
   ln -s o link
+  # Links as outputs: a loop of two, and one whose file is still to be made.
+  ln -s loop2.png loop.png
+  ln -s loop.png loop2.png
+  ln -s later.png dangling
 }
 check_old() {
   local f
-  for f in o old.gif old.wav old.jsonl old.png sub/o; do
+  for f in o old.gif old.wav old.jsonl old.png old.mp4 sub/o; do
     [[ "$(cat "$f" 2>/dev/null)" == "old $f" ]] || fail "$1: $f was changed"
   done
+  [[ $(readlink loop.png):$(readlink loop2.png):$(readlink dangling) == loop2.png:loop.png:later.png ]] ||
+    fail "$1: a link was changed"
 }
 check_no_temporaries() {
   local left
@@ -44,11 +51,11 @@ is_png() { file "$1" | grep -q 'PNG image data, 640 x 480, 8-bit colormap'; }
 last_status() { tail -n 1 "$1" | sed -n 's/.*"event":"exit","status":\([0-9]*\)}$/\1/p'; }
 
 # expect NAME STATUS MESSAGE ARGS...: one run, its status and its whole standard error. A
-# MESSAGE of "-" takes any standard error.
+# MESSAGE of "-" takes any standard error. The recorder runs, or the program in $program.
 expect() {
   local name=$1 status=$2 message=$3
   shift 3
-  "$capture" "$@" >stdout 2>stderr
+  "${program:-$capture}" "$@" >stdout 2>stderr
   local got=$?
   [[ $got -eq $status ]] || fail "$name: status $got, wanted $status ($(head -c 300 stderr))"
   if [[ $message != - ]]; then
@@ -59,7 +66,9 @@ expect() {
 }
 
 p=karvellon-capture
-# name | status | message | arguments. Every refused run leaves everything as it was.
+esc=$'\e'
+# name | status | message | arguments. Every refused run leaves everything as it was. Values
+# from outside appear in messages with unprintable bytes as \xNN, and cut when long.
 refused=(
   "missing folder|1|$p: nofolder/x.gif: No such file or directory|--gif nofolder/x.gif"
   "folder as the path|1|$p: sub: Is a directory|--trace sub"
@@ -81,6 +90,12 @@ refused=(
   "nothing to write|2|$p: nothing to write: give --shot, --gif, --wav, --trace or --video (see --help)|--key board=a --max-seconds 5"
   "video scale 5|2|$p: --video-scale must be a whole number from 1 to 4, not '5' (see --help)|--video-scale 5 --gif old.gif"
   "video rate 24|2|$p: --video-fps must be a whole number from 25 to 60, not '24' (see --help)|--video-fps 24 --gif old.gif"
+  "control bytes in a key|2|$p: --key: WHEN is start, board or step:N, got '\\x1b[2J' (see --help)|--key $esc[2J=a"
+  "a long moment|2|$p: --shot: marker:N wants a whole number N of at least 1, got 'marker:123456789012345678901234567890123...' (see --help)|--shot marker:1234567890123456789012345678901234567890=old.png"
+  "a long unknown key|2|$p: --key: unknown key 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...' (see --help)|--key board=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+  "control bytes in a file name|1|$p: no\\x1b[31mfolder/x.gif: No such file or directory|--gif no$esc[31mfolder/x.gif"
+  "a loop of links|1|$p: loop.png: Too many levels of symbolic links|--shot exit=loop.png"
+  "a dangling link and its target|2|$p: --shot exit=later.png names the same file as --gif dangling (see --help)|--gif dangling --shot exit=later.png"
 )
 for row in "${refused[@]}"; do
   IFS='|' read -r name status message args <<<"$row"
@@ -90,6 +105,7 @@ for row in "${refused[@]}"; do
   check_old "$name"
   check_no_temporaries "$name"
   [[ ! -e nofolder ]] || fail "$name: made a folder"
+  [[ ! -e later.png ]] || fail "$name: made the dangling link's file"
 done
 
 # /dev/full: the failed output is reported, the others are still written whole.
@@ -127,20 +143,31 @@ expect "limit at once" 3 "$p: gave up after 0.001 s of virtual time" \
 is_gif cut.gif || fail "limit at once: $(file cut.gif)"
 [[ $(last_status cut.jsonl) == 3 ]] || fail "limit at once: trace ends $(tail -n 1 cut.jsonl)"
 
-# A trace that cannot grow: a message and status 1, never a trace with a hole in it; the older
-# trace of that name stays. Once through the size limit, once on a tiny filesystem.
+# Outputs that cannot grow: a message and status 1, never a file with a hole in it; the older
+# file of that name stays. Once through the size limit, once on a tiny filesystem.
 long=(--key step:3000=q)
-reset_old
-(
-  ulimit -f 64
-  trap '' XFSZ
-  exec "$capture" "${long[@]}" --trace old.jsonl 2>stderr
+# The size limit (ulimit -f, in KiB): the write fails as any failed write does, the limit's
+# signal ends nothing. name | KiB | program | message | arguments
+limited=(
+  "trace|64|$capture|$p: old.jsonl: File too large|${long[*]} --trace old.jsonl"
+  "MP4 video|64|$capture|$p: old.mp4: File too large|--video old.mp4"
+  "draw tool's PNG|1|$draw|karvellon-draw: old.png: File too large|--png old.png --text KARVELLON --position BM0,100 --scale S16"
 )
-status=$?
-[[ $status -eq 1 ]] || fail "size limit: status $status"
-[[ "$(cat stderr)" == "$p: old.jsonl: File too large" ]] || fail "size limit: '$(cat stderr)'"
-check_old "size limit"
-check_no_temporaries "size limit"
+for row in "${limited[@]}"; do
+  IFS='|' read -r name kib tool message args <<<"$row"
+  reset_old
+  read -ra argv <<<"$args"
+  (
+    ulimit -f "$kib"
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    exec "$tool" "${argv[@]}" >/dev/null 2>stderr
+  )
+  status=$?
+  [[ $status -eq 1 ]] || fail "size limit, $name: status $status"
+  [[ "$(cat stderr)" == "$message" ]] || fail "size limit, $name: '$(cat stderr)'"
+  check_old "size limit, $name"
+  check_no_temporaries "size limit, $name"
+done
 
 reset_old
 mkdir small
@@ -160,11 +187,12 @@ else
 fi
 
 # A signal mid-run removes the temporary files and leaves the older files; the process ends
-# as the signal ends it (128 + its number).
+# as the signal ends it (128 + its number). A shell starts a background job with SIGINT
+# ignored, so the signals get their defaults first, as a terminal's Ctrl+C finds them.
 for signal in TERM INT; do
   reset_old
-  "$capture" --key step:99999999=a --max-seconds 1000000 --trace old.jsonl --gif old.gif \
-    --wav old.wav --shot board=old.png 2>stderr &
+  env --default-signal=HUP,INT,TERM "$capture" --key step:99999999=a --max-seconds 1000000 \
+    --trace old.jsonl --gif old.gif --wav old.wav --shot board=old.png 2>stderr &
   run_pid=$!
   # The board shot waits under its temporary name: the run is well under way.
   for ((i = 0; i < 6000; i++)); do
@@ -182,6 +210,120 @@ for signal in TERM INT; do
   check_old "$signal"
   check_no_temporaries "$signal"
 done
+
+# A signal the recorder was started with ignored (nohup, trap '' INT) stays ignored: the run
+# goes on to its end and writes everything. The trace goes into a pipe and is far longer than
+# the pipe holds, so the recorder is still running when the signal comes: it waits for this
+# script to read.
+for signal in HUP INT TERM; do
+  reset_old
+  mkfifo trace.pipe
+  (
+    trap '' "$signal"
+    exec "$capture" "${long[@]}" --trace trace.pipe --wav old.wav --shot exit=old.png 2>stderr
+  ) &
+  run_pid=$!
+  exec 3<trace.pipe  # returns once the recorder has opened the pipe: its signals are set up
+  kill -s "$signal" "$run_pid"
+  cat <&3 >trace.jsonl
+  exec 3<&-
+  wait "$run_pid"
+  status=$?
+  run_pid=
+  [[ $status -eq 0 ]] || fail "ignored $signal: status $status ($(cat stderr))"
+  [[ $(last_status trace.jsonl) == 0 ]] || fail "ignored $signal: trace ends $(tail -n 1 trace.jsonl)"
+  file old.wav | grep -q 'RIFF.*WAVE audio' || fail "ignored $signal: the WAV was not written"
+  is_png old.png || fail "ignored $signal: the exit shot was not written"
+  check_no_temporaries "ignored $signal"
+done
+
+# A signal while the outputs are renamed into place waits until the last is in place: the run
+# ends with its own status and every output new, never half of them. strace holds the first
+# rename back for a few seconds, and the signal comes as soon as the first output has changed.
+if ! command -v strace >/dev/null; then
+  fail "strace is missing (run scripts/setup.sh run test)"
+elif ! strace -qq -o /dev/null true 2>/dev/null; then
+  echo "SKIP (a signal during the renames): this machine allows no tracing"
+else
+  for signal in TERM INT HUP; do
+    reset_old
+    # The sanitizer's leak check cannot run under a tracer.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+      strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 \
+      -e inject=rename,renameat,renameat2:delay_exit=4000000:when=1 \
+      env --default-signal=HUP,INT,TERM sh -c 'echo $$ >pid; exec "$@"' sh "$capture" \
+      --shot board=old.png --gif old.gif --wav old.wav --video old.mkv --video-scale 1 \
+      --trace old.jsonl 2>stderr &
+    run_pid=$!
+    for ((i = 0; i < 6000; i++)); do
+      [[ "$(head -c 3 old.png)" != old ]] && break
+      kill -0 "$run_pid" 2>/dev/null || break
+      sleep 0.01
+    done
+    kill -s "$signal" "$(cat pid)"
+    # The trace goes in place last: still old, so the signal came within the renames.
+    [[ "$(cat old.jsonl)" == "old old.jsonl" ]] ||
+      fail "$signal during the renames: the run was over before the signal"
+    wait "$run_pid"
+    status=$?
+    run_pid=
+    [[ $status -eq 0 ]] || fail "$signal during the renames: status $status ($(cat stderr))"
+    is_png old.png || fail "$signal during the renames: the shot is not new"
+    is_gif old.gif || fail "$signal during the renames: the GIF is not new"
+    file old.wav | grep -q 'RIFF.*WAVE audio' || fail "$signal during the renames: the WAV is not new"
+    file old.mkv | grep -q 'Matroska' || fail "$signal during the renames: the video is not new"
+    [[ $(last_status old.jsonl) == 0 ]] || fail "$signal during the renames: trace ends $(tail -n 1 old.jsonl)"
+    check_no_temporaries "$signal during the renames"
+  done
+fi
+
+# Many shots: each shot's file is written when its moment comes and holds no memory until the
+# end, so the peak stays flat in the number of shots (it was 64 KiB more for each). The
+# sanitizer's quarantine of freed memory is off, so that the peak is what the program holds.
+reset_old
+mkdir shots
+peak() {  # COUNT: the peak resident memory in KiB of a run with COUNT shots at the board
+  local n=$1 i args=()
+  for ((i = 1; i <= n; i++)); do args+=(--shot "board=shots/$i.png"); done
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 \
+    /usr/bin/time -f %M -o peak "$capture" "${args[@]}" 2>stderr ||
+    fail "$n shots: status $? ($(cat stderr))"
+  [[ $(find shots -name '*.png' | wc -l) -eq $n ]] || fail "$n shots: not $n files"
+  is_png "shots/$n.png" || fail "$n shots: the last is no PNG"
+  cat peak
+}
+if [[ ! -x /usr/bin/time ]]; then
+  fail "/usr/bin/time is missing (run scripts/setup.sh run test)"
+else
+  one=$(peak 1)
+  many=$(peak 1000)
+  ((many - one < 16 * 1024)) || fail "1000 shots: peak $many KiB, one shot $one KiB"
+  check_no_temporaries "many shots"
+fi
+
+# An MP4 cannot go into a pipe, its index is written last; the message says what can.
+reset_old
+mkfifo pipe.mp4
+exec 3<>pipe.mp4  # a reader, so that the recorder's open does not wait
+expect "MP4 into a pipe" 1 \
+  "$p: pipe.mp4: an MP4 needs a file it can seek in; .mkv or .webm can go to a pipe" \
+  --video pipe.mp4 --gif old.gif
+exec 3<&-
+check_old "MP4 into a pipe"
+check_no_temporaries "MP4 into a pipe"
+
+# A link as an output is written through as by any other writer: a dangling link makes the
+# file it names and stays a link (a loop of links is refused, in the table above, and by the
+# draw tool too).
+reset_old
+expect "a dangling link" 0 "" --key board=Ctrl+Break --shot exit=dangling
+is_png later.png || fail "a dangling link: its file was not made"
+[[ -L dangling ]] || fail "a dangling link: it is no link any more"
+reset_old
+program=$draw expect "draw: a loop of links" 1 \
+  "karvellon-draw: loop.png: Too many levels of symbolic links" --png loop.png R1
+check_old "draw: a loop of links"
+check_no_temporaries "draw: a loop of links"
 
 # A trace written into a pipe whose reader goes: the recorder ends as SIGPIPE ends it, and the
 # files it had not finished are removed.

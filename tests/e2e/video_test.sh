@@ -88,9 +88,10 @@ status=$?
 "$work/alone/bin/karvellon-capture" --shot "board=$work/alone/b.png" || fail "no video module, no --video: status $?"
 
 # A signal mid-video removes its temporary file and leaves an older video of that name alone.
+# (A shell starts a background job with SIGINT ignored, which the recorder would keep.)
 echo "older" >"$work/old.webm"
-"$capture" --key step:99999999=a --max-seconds 1000000 --video "$work/old.webm" --video-scale 1 \
-  2>/dev/null &
+env --default-signal=INT "$capture" --key step:99999999=a --max-seconds 1000000 \
+  --video "$work/old.webm" --video-scale 1 2>/dev/null &
 pid=$!
 for ((i = 0; i < 6000; i++)); do
   [[ -n $(find "$work" -name '.old.webm.*.tmp' -size +8k) ]] && break  # encoding is under way

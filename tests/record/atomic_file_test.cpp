@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace karvellon {
@@ -126,8 +129,42 @@ TEST_F(AtomicFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"link", "real"}));
 }
 
+TEST_F(AtomicFileTest, ADanglingLinkMakesTheFileItNamesAndStaysALink) {
+  fs::create_directory(At("d"));
+  // Relative links are read from their own folder, through a chain.
+  fs::create_symlink("d/first", At("dangling"));
+  fs::create_symlink("second", At("d/first"));
+  AtomicFile file;
+  ASSERT_EQ(file.Open(At("dangling")), "");
+  EXPECT_EQ(fs::path(file.TemporaryPath()).parent_path(), dir_ / "d");
+  file.Write("new");
+  ASSERT_EQ(file.Commit(), "");
+  EXPECT_EQ(Read(At("d/second")), "new");
+  EXPECT_EQ(fs::read_symlink(At("dangling")), "d/first");
+  EXPECT_EQ(fs::read_symlink(At("d/first")), "second");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "dangling"}));
+}
+
+TEST_F(AtomicFileTest, ALoopOfLinksIsRefusedAndLeftAlone) {
+  fs::create_symlink("b", At("a"));
+  fs::create_symlink("a", At("b"));
+  fs::create_symlink("self", At("self"));
+  for (const std::string name : {"a", "b", "self"}) {
+    const std::string error = At(name) + ": Too many levels of symbolic links";
+    EXPECT_EQ(CheckOutputPath(At(name)), error);
+    AtomicFile file;
+    EXPECT_EQ(file.Open(At(name)), error);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_EQ(fs::read_symlink(At("a")), "b");
+  EXPECT_EQ(fs::read_symlink(At("b")), "a");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "self"}));
+}
+
 TEST_F(AtomicFileTest, FailuresNameTheFileAndGiveTheSystemsReason) {
   fs::create_directory(At("folder"));
+  const std::string folder(100, 'n');
+  const std::string deep = folder + "/" + folder + "/" + folder;
   const struct {
     std::string path;
     std::string error;
@@ -135,6 +172,9 @@ TEST_F(AtomicFileTest, FailuresNameTheFileAndGiveTheSystemsReason) {
       {At("missing/x.png"), At("missing/x.png") + ": No such file or directory"},
       {At("folder"), At("folder") + ": Is a directory"},
       {At("folder/"), At("folder/") + ": Is a directory"},
+      // The name as a message can show it: no control bytes, and not without end.
+      {At("no\x1b[2J/x.png"), At("no\\x1b[2J/x.png") + ": No such file or directory"},
+      {At(deep + "/x.png"), At(deep).substr(0, 200) + "...: No such file or directory"},
   };
   for (const auto& c : cases) {
     AtomicFile file;
@@ -180,21 +220,24 @@ int InChild(Child child) {
 TEST_F(AtomicFileTest, AFileThatCannotGrowIsReportedAndRemoved) {
   const std::string path = At("big");
   Put(path, "old");
-  const int status = InChild([&] {
-    // Writes past the size limit fail with EFBIG instead of killing the process.
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    AtomicFile file;
-    if (!file.Open(path).empty()) ::_exit(2);
-    file.Write(std::string(100000, 'x'));
-    const std::string error = file.Commit();
-    ::_exit(error == path + ": File too large" ? 0 : 1);
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Read(path), "old");
-  EXPECT_EQ(Names(), std::vector<std::string>{"big"});
+  // Writes past the size limit fail with EFBIG instead of killing the process, whether the
+  // caller ignores the limit's signal or the signal setup does.
+  for (void (*ignore)() : {+[] { ::signal(SIGXFSZ, SIG_IGN); }, &RemoveTemporaryFilesOnSignals}) {
+    const int status = InChild([&] {
+      ignore();
+      const rlimit limit{1000, 1000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      AtomicFile file;
+      if (!file.Open(path).empty()) ::_exit(2);
+      file.Write(std::string(100000, 'x'));
+      const std::string error = file.Commit();
+      ::_exit(error == path + ": File too large" ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"big"});
+  }
 }
 
 TEST_F(AtomicFileTest, ASignalRemovesTheTemporaryFilesAndEndsTheProcessAsItWould) {
@@ -221,12 +264,113 @@ TEST_F(AtomicFileTest, ASignalRemovesTheTemporaryFilesAndEndsTheProcessAsItWould
   }
 }
 
+TEST_F(AtomicFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    const int status = InChild([&] {
+      ::signal(signal, SIG_IGN);  // as nohup or a shell's trap '' leave it
+      RemoveTemporaryFilesOnSignals();
+      AtomicFile file;
+      file.Open(At("out"));
+      file.Write("new");
+      ::raise(signal);
+      ::_exit(file.Commit().empty() ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << signal << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(At("out")), "new");
+    fs::remove(At("out"));
+  }
+}
+
+TEST_F(AtomicFileTest, OnceTheRenamesBeginASignalWaitsAndTheProcessEndsAsItWould) {
+  Put(At("a"), "old a");
+  Put(At("b"), "old b");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const int status = InChild([&] {
+      RemoveTemporaryFilesOnSignals();
+      AtomicFile a, b;
+      a.Open(At("a"));
+      b.Open(At("b"));
+      a.Write("new a");
+      b.Write("new b");
+      HoldSignalsUntilExit();
+      const bool first = a.Commit().empty();
+      ::raise(signal);  // between two renames
+      ::_exit(first && b.Commit().empty() ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << signal << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(At("a")), "new a");
+    EXPECT_EQ(Read(At("b")), "new b");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+  }
+}
+
+TEST_F(AtomicFileTest, ASignalOnAnotherThreadDoesNotSplitTheRenamesEither) {
+  Put(At("a"), "old a");
+  const int status = InChild([&] {
+    RemoveTemporaryFilesOnSignals();
+    // A library's thread, started before the hold, so with the signals open.
+    int wake[2], done[2];
+    if (::pipe(wake) != 0 || ::pipe(done) != 0) ::_exit(2);
+    std::thread worker([&] {
+      char byte = 0;
+      // Interrupted by the signal (its handler returns), then says so.
+      const bool interrupted = ::read(wake[0], &byte, 1) < 0 && errno == EINTR;
+      byte = interrupted ? 'i' : 'r';
+      if (::write(done[1], &byte, 1) != 1) ::_exit(3);
+    });
+    AtomicFile a, b;
+    a.Open(At("a"));
+    b.Open(At("b"));
+    a.Write("new a");
+    HoldSignalsUntilExit();
+    a.Commit();
+    ::pthread_kill(worker.native_handle(), SIGTERM);
+    char byte = 0;
+    if (::read(done[0], &byte, 1) != 1 || byte != 'i') ::_exit(4);
+    worker.join();
+    ::_exit(b.Commit().empty() ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(At("a")), "new a");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(AtomicFileTest, CommitAllPutsEveryFileInPlaceAndTellsEachFailure) {
+  fs::create_directory(At("d"));
+  Put(At("d/kept"), "old");
+  AtomicFile one, two, failed, unused;
+  ASSERT_EQ(one.Open(At("one")), "");
+  ASSERT_EQ(two.Open(At("d/two")), "");
+  ASSERT_EQ(failed.Open(At("d/kept")), "");
+  one.Write("1");
+  two.Write("2");
+  EXPECT_EQ(one.Close(), "");  // closed already, or still open: both go in place
+  failed.Fail(ENOSPC);
+  const std::vector<AtomicFile*> files{&one, &unused, &failed, &two};
+  EXPECT_EQ(AtomicFile::CommitAll(files),
+            std::vector<std::string>{At("d/kept") + ": No space left on device"});
+  EXPECT_EQ(Read(At("one")), "1");
+  EXPECT_EQ(Read(At("d/two")), "2");
+  EXPECT_EQ(Read(At("d/kept")), "old");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "one"}));
+  std::vector<std::string> inFolder;
+  for (const auto& entry : fs::directory_iterator(At("d")))
+    inFolder.push_back(entry.path().filename().string());
+  std::sort(inFolder.begin(), inFolder.end());
+  EXPECT_EQ(inFolder, (std::vector<std::string>{"kept", "two"}));
+}
+
 TEST_F(AtomicFileTest, OutputsNamingTheSameFileAreFound) {
   fs::create_directory(At("d"));
   fs::create_directory_symlink(At("d"), At("dlink"));
   Put(At("d/exists"), "");
   fs::create_symlink(At("d/exists"), At("elink"));
   fs::create_hard_link(At("d/exists"), At("hard"));
+  fs::create_symlink("d/later", At("dangling"));
+  fs::create_symlink("dangling", At("chain"));
   const std::string cwd = fs::current_path().string();
   fs::current_path(dir_);
   const struct {
@@ -240,6 +384,9 @@ TEST_F(AtomicFileTest, OutputsNamingTheSameFileAreFound) {
       {"d/new", "dlink/new", true},
       {"d/exists", "elink", true},
       {"d/exists", "hard", true},
+      {"d/later", "dangling", true},
+      {"dlink/later", "chain", true},
+      {"dangling", "chain", true},
       {"o", "p", false},
       {"d/o", "o", false},
       {"missing/o", "missing/p", false},

@@ -238,6 +238,26 @@ TEST(VideoWriter, AFailedWriteIsReportedWithItsReason) {
   EXPECT_EQ(writer.AddFrame(picture), "no video is open");
 }
 
+TEST(VideoWriter, AnMp4WantsAFileItCanSeekInAndTheOthersGoIntoAPipe) {
+  const struct {
+    VideoContainer container;
+    std::string error;
+  } cases[] = {
+      {VideoContainer::Mp4, "an MP4 needs a file it can seek in; .mkv or .webm can go to a pipe"},
+      {VideoContainer::Matroska, ""},
+      {VideoContainer::WebM, ""},
+  };
+  for (const auto& c : cases) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // The header is small: the pipe holds it without a reader.
+    VideoWriter writer;
+    EXPECT_EQ(writer.Open(ends[1], "pipe", {c.container, 1, 25}), c.error);
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+}
+
 TEST(VideoWriter, RefusesBadSettings) {
   for (const VideoSettings& settings :
        {VideoSettings{VideoContainer::Mp4, 0, 30}, VideoSettings{VideoContainer::Mp4, 5, 30},

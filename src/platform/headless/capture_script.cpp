@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/headless/key_names.hpp"
+#include "record/shown_text.hpp"
 
 namespace karvellon {
 
@@ -32,9 +33,8 @@ std::string BadMoment(std::string_view option, std::string_view when, std::strin
   for (const std::string_view prefix : {"marker:", "step:"})
     if (when.starts_with(prefix))
       return std::string(option) + ": " + std::string(prefix) +
-             "N wants a whole number N of at least 1, got '" + std::string(when) + "'";
-  return std::string(option) + ": WHEN is " + std::string(allowed) + ", got '" + std::string(when) +
-         "'";
+             "N wants a whole number N of at least 1, got " + Quoted(when);
+  return std::string(option) + ": WHEN is " + std::string(allowed) + ", got " + Quoted(when);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ std::optional<Moment> ParseMoment(std::string_view text) {
 
 std::optional<std::string> AddKeyOption(CaptureScript& script, std::string_view option) {
   const std::optional<Split> split = SplitOption(option);
-  if (!split) return "--key wants WHEN=KEY, got '" + std::string(option) + "'";
+  if (!split) return "--key wants WHEN=KEY, got " + Quoted(option);
   const std::optional<Moment> when = ParseMoment(split->when);
   const bool allowed =
       when && (when->kind == Moment::Kind::Start || when->kind == Moment::Kind::Board ||
@@ -83,17 +83,17 @@ std::optional<std::string> AddKeyOption(CaptureScript& script, std::string_view 
   if (!allowed) {
     if (!when && split->when.starts_with("step:"))
       return BadMoment("--key", split->when, "start, board or step:N");
-    return "--key: WHEN is start, board or step:N, got '" + std::string(split->when) + "'";
+    return "--key: WHEN is start, board or step:N, got " + Quoted(split->when);
   }
   const std::optional<KeyPress> key = ParseKeyName(split->value);
-  if (!key) return "--key: unknown key '" + std::string(split->value) + "'";
+  if (!key) return "--key: unknown key " + Quoted(split->value);
   script.keys.push_back(ScriptedKey{*when, *key});
   return std::nullopt;
 }
 
 std::optional<std::string> AddShotOption(CaptureScript& script, std::string_view option) {
   const std::optional<Split> split = SplitOption(option);
-  if (!split) return "--shot wants WHEN=FILE.png, got '" + std::string(option) + "'";
+  if (!split) return "--shot wants WHEN=FILE.png, got " + Quoted(option);
   const std::optional<Moment> when = ParseMoment(split->when);
   if (!when || when->kind == Moment::Kind::Start)
     return BadMoment("--shot", split->when, "board, marker:N, step:N, closing or exit");

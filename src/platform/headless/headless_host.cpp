@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "record/wav_writer.hpp"
 #include "record/png_writer.hpp"
-#include "record/video_module.hpp"
+#include "record/shown_text.hpp"
 #include "record/trace_lines.hpp"
+#include "record/video_module.hpp"
+#include "record/wav_writer.hpp"
 
 namespace karvellon {
 
@@ -54,7 +55,7 @@ void HeadlessHost::OpenVideo() {
 }
 
 void HeadlessHost::VideoFailed(const std::string& error) {
-  errors_.push_back(script_.videoPath + ": " + error);
+  errors_.push_back(ShownName(script_.videoPath) + ": " + error);
   videoOpen_ = false;
   videoFile_.Discard();
   videoFile_ = AtomicFile();
@@ -231,13 +232,23 @@ void HeadlessHost::TypeKeysAt(const Moment& moment) {
 }
 
 void HeadlessHost::SaveShots(const Moment& moment, std::span<const uint8_t> picture) {
+  // The shots of one moment show one picture: it is encoded once, for the first of them.
+  std::vector<uint8_t> png;
+  std::string encoding;
+  bool encoded = false;
   for (size_t i = 0; i < script_.shots.size(); ++i) {
     if (!(script_.shots[i].when == moment)) continue;
     shotReached_[i] = true;
+    if (!encoded) {
+      encoding = EncodeIndexedPng(png, picture, kScreenWidth, kScreenHeight);
+      encoded = true;
+    }
     AtomicFile& file = shotFiles_[i];
     std::string error = file.Open(script_.shots[i].path);
-    if (error.empty()) error = EncodeIndexedPng(file, picture, kScreenWidth, kScreenHeight);
-    // Closed now, so that many shots hold no descriptors; renamed into place in Finish.
+    if (error.empty() && !encoding.empty()) file.Fail(std::string_view(encoding));
+    file.Write(png);
+    // Written and closed now, holding neither a descriptor nor a buffer until Finish renames
+    // it into place.
     if (error.empty()) error = file.Close();
     if (!error.empty()) {
       errors_.push_back(error);
@@ -277,8 +288,16 @@ void HeadlessHost::FinishGif() {
   }
 }
 
-void HeadlessHost::Commit(AtomicFile& file) {
+void HeadlessHost::CloseOutput(AtomicFile& file) {
   // A file with a failed write gives that failure here, and is removed.
+  if (!file.IsOpen()) return;
+  if (std::string error = file.Close(); !error.empty()) {
+    errors_.push_back(error);
+    file = AtomicFile();
+  }
+}
+
+void HeadlessHost::Commit(AtomicFile& file) {
   if (file.Path().empty()) return;
   if (std::string error = file.Commit(); !error.empty()) errors_.push_back(error);
 }
@@ -293,19 +312,26 @@ std::vector<std::string> HeadlessHost::Finish(int status) {
   }
   FinishGif();
   FinishVideo();
-  if (wav_.IsOpen()) WriteToneWav(wav_, tones_, lastTime_);  // its failure is told by Commit
+  if (wav_.IsOpen()) WriteToneWav(wav_, tones_, lastTime_);  // its failure is told by CloseOutput
   for (size_t i = 0; i < script_.shots.size(); ++i)
     if (!shotReached_[i])
-      errors_.push_back(script_.shots[i].path + ": not written, the moment " +
+      errors_.push_back(ShownName(script_.shots[i].path) + ": not written, the moment " +
                         MomentName(script_.shots[i].when) + " never came");
 
-  // Everything complete goes into place; the trace last, so that its end can tell the status
-  // the process ends with.
-  for (AtomicFile& file : shotFiles_) Commit(file);
+  CloseOutput(wav_);
+  CloseOutput(videoFile_);
+
+  // Everything complete goes into place, in one step that no signal splits; the trace last, so
+  // that its end can tell the status the process ends with.
+  HoldSignalsUntilExit();
+  std::vector<AtomicFile*> files;
+  files.reserve(shotFiles_.size() + 2);
+  for (AtomicFile& file : shotFiles_) files.push_back(&file);
+  files.push_back(&wav_);
+  files.push_back(&videoFile_);
+  for (std::string& error : AtomicFile::CommitAll(files)) errors_.push_back(std::move(error));
   if (gifFinished_)
     if (std::string error = gif_.Commit(); !error.empty()) errors_.push_back(error);
-  Commit(wav_);
-  Commit(videoFile_);
   if (trace_.IsOpen()) {
     Trace(TraceExit(exitTime_ >= 0 ? exitTime_ : lastTime_, errors_.empty() ? status : 1));
     Commit(trace_);

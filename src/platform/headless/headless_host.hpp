@@ -62,6 +62,7 @@ class HeadlessHost final : public Host {
   void Trace(const std::string& line);
   void OpenOutput(AtomicFile& file, const std::string& path);
   void FinishGif();
+  void CloseOutput(AtomicFile& file);
   void Commit(AtomicFile& file);
   void RecordFrames(Nanos now);
   void FlushFrame(Nanos until);

@@ -161,8 +161,9 @@ struct VideoWriter::State {
 
   std::string Fail(const std::string& what, int code) {
     if (failure.empty()) {
-      // A failed write says so in the system's words rather than as a muxer error.
-      failure = writeErrno != 0 ? what + ": " + std::strerror(writeErrno)
+      // A failed write or seek says so in the system's words alone, as for any other output,
+      // rather than as a muxer error.
+      failure = writeErrno != 0 ? std::strerror(writeErrno)
                                 : (code != 0 ? what + ": " + AvError(code) : what);
     }
     return failure;
@@ -515,7 +516,11 @@ std::string VideoWriter::Open(int fd, const std::string& url, const VideoSetting
     av_free(buffer);
     return s.Fail("out of memory", AVERROR(ENOMEM));
   }
-  s.io->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
+  const bool seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
+  // An MP4's index is written at the end and then moved to the front.
+  if (settings.container == VideoContainer::Mp4 && !seekable)
+    return s.Fail("an MP4 needs a file it can seek in; .mkv or .webm can go to a pipe", 0);
+  s.io->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
   s.format->pb = s.io;
   s.packet = av_packet_alloc();
   s.repeat = av_packet_alloc();

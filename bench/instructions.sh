@@ -24,9 +24,12 @@ count() {
   local options=()
   while [[ $1 != -- ]]; do options+=("$1"); shift; done
   shift
-  # The run stopped at once ends with the limit's status 3: only the count matters here.
+  # The recorder wants something to write: a shot whose moment never comes costs one compare a
+  # step and writes nothing, so the run ends with status 1 (or the limit's 3 for the run
+  # stopped at once); only the count matters here.
   (cd "$work" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "${options[@]}" \
-    "$capture" "$@" 2>&1 >/dev/null || true) | awk '/Collected :/ { print $4 }'
+    "$capture" --shot step:2000000000="$work/never.png" "$@" 2>&1 >/dev/null || true) |
+    awk '/Collected :/ { print $4 }'
 }
 
 # median CALLGRIND OPTIONS... -- CAPTURE OPTIONS...: of RUNS counts.

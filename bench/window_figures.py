@@ -2,7 +2,8 @@
 """The window program's peak memory and time to its first picture, under a private Xvfb (no
 graphics card): medians of several runs for each binary given.
 
-usage: bench/window_figures.py [--runs N] [--env NAME=VALUE]... KARVELLON [KARVELLON...]
+usage: bench/window_figures.py [--runs N] [--env NAME=VALUE]... [--probe E2E_X_PROBE]
+                               [--bare BARE_WINDOW] KARVELLON [KARVELLON...]
 
 The first picture is the first capture of the screen that differs from the empty screen (the
 window with its first, black frame), polled with xwd on a 800 x 600 screen (the window at
@@ -12,6 +13,12 @@ the board are all up by then) on a 1600 x 1200 screen (the window at scale 2).
 Where strace is there, a third figure times the program itself, from its start to the first
 frame buffer it shares with the X server (SDL's software path makes it for its first picture;
 OpenGL shares none, so "-" there).
+With the tests' X probe (e2e-x-probe, built by make dev) it also times, from the X server's
+side, the window's map and its first picture that is not all black: from the program's start
+to its map, from the map to that first drawn frame, and from the start to it, beside the same
+for a bare SDL window (karvellon-bare-window, built beside the programs) and their ratio.
+The tour's processor time is the program's user and system time over ten seconds of the
+tour (from five seconds in), as a share of one core.
 Needs Xvfb and xwd (scripts/setup.sh installs both).
 """
 import argparse
@@ -100,6 +107,46 @@ def run_once(binary, display, env, measure_picture):
             program.wait()
 
 
+def first_frame(command, display, env, probe):
+    """Seconds from the start to the window's map and to its first drawn frame."""
+    environment = dict(os.environ, DISPLAY=display, **env)
+    watcher = subprocess.Popen([probe, "first-frame", "KARVELLON"], env=environment,
+                               stdout=subprocess.PIPE, text=True)
+    time.sleep(0.3)  # the probe is listening before the program starts
+    started = time.monotonic()
+    program = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        out, _ = watcher.communicate(timeout=20)
+        mapped, drawn = (float(v) for v in out.split())
+        return mapped - started, drawn - started
+    finally:
+        program.send_signal(signal.SIGTERM)
+        program.wait(timeout=10)
+
+
+def tour_cpu(binary, display, env):
+    """The share of one core the program uses over ten seconds of its tour."""
+    environment = dict(os.environ, DISPLAY=display, **env)
+    program = subprocess.Popen([binary, "--mute"], env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    ticks = os.sysconf("SC_CLK_TCK")
+
+    def used():
+        with open(f"/proc/{program.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / ticks
+
+    try:
+        time.sleep(5)
+        before, wall = used(), time.monotonic()
+        time.sleep(10)
+        return (used() - before) / (time.monotonic() - wall)
+    finally:
+        program.send_signal(signal.SIGTERM)
+        program.wait(timeout=10)
+
+
 def first_buffer(binary, display, env):
     """Seconds from the program's start to its first shared frame buffer, or None."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".strace") as log:
@@ -128,9 +175,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
+    parser.add_argument("--probe", default="build/dev/bin/e2e-x-probe")
+    parser.add_argument("--bare", help="the bare SDL window (default: beside the first binary)")
     parser.add_argument("binaries", nargs="+")
     args = parser.parse_args()
     env = dict(item.split("=", 1) for item in args.env)
+    bare = args.bare or os.path.join(os.path.dirname(args.binaries[0]), "karvellon-bare-window")
 
     small, small_display = start_x("800x600")
     large, large_display = start_x("1600x1200")
@@ -150,6 +200,30 @@ def main():
                     own = f"{statistics.median(buffers) * 1000:.0f}"
             print(f"{binary:<44}{first:>18.0f}{blue:>15.0f}{statistics.median(peaks):>10.1f}"
                   f"{own:>21}")
+        if os.access(args.probe, os.X_OK):
+            print(f"\n{'binary':<44}{'map ms':>8}{'map to drawn ms':>17}{'drawn ms':>10}"
+                  f"{'x bare':>8}{'tour CPU %':>12}")
+            bare_drawn = None
+            if os.access(bare, os.X_OK):
+                frames = [first_frame([bare, "--software"], small_display, env, args.probe)
+                          for _ in range(args.runs)]
+                bare_map = statistics.median(f[0] for f in frames) * 1000
+                bare_drawn = statistics.median(f[1] for f in frames) * 1000
+                print(f"{bare:<44}{bare_map:>8.1f}{bare_drawn - bare_map:>17.1f}"
+                      f"{bare_drawn:>10.1f}{'':>8}{'-':>12}")
+            for binary in args.binaries:
+                frames = [first_frame([binary, "--mute"], small_display, env, args.probe)
+                          for _ in range(args.runs)]
+                mapped = statistics.median(f[0] for f in frames) * 1000
+                drawn = statistics.median(f[1] for f in frames) * 1000
+                after = statistics.median(f[1] - f[0] for f in frames) * 1000
+                ratio = f"{drawn / bare_drawn:.2f}" if bare_drawn else "-"
+                cpu = statistics.median(tour_cpu(binary, large_display, env)
+                                        for _ in range(max(1, args.runs // 2))) * 100
+                print(f"{binary:<44}{mapped:>8.1f}{after:>17.1f}{drawn:>10.1f}{ratio:>8}"
+                      f"{cpu:>12.2f}")
+        else:
+            print(f"(no {args.probe}: make dev builds it, for the map and first-frame times)")
     finally:
         for server in (small, large):
             server.terminate()

@@ -1,20 +1,47 @@
 #include "display/number_format.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "display/fault.hpp"
 
 namespace karvellon {
 
+namespace {
+
+// The decimal digits of `magnitude`, written backwards so that they end just before `end`, with
+// a comma before every third digit from the right when `grouping`; returns where they begin.
+char* DigitsBefore(char* end, uint64_t magnitude, bool grouping) {
+  char* at = end;
+  int sinceComma = 0;
+  for (;;) {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    if (magnitude == 0) return at;
+    if (grouping && ++sinceComma == 3) {
+      *--at = ',';
+      sinceComma = 0;
+    }
+  }
+}
+
+}  // namespace
+
 std::string NumberToText(double n) {
   const long long whole = std::llround(n);
-  std::string digits = std::to_string(whole < 0 ? -whole : whole);
-  return (whole < 0 ? "-" : " ") + digits;
+  char text[24];
+  char* const end = text + sizeof text;
+  const uint64_t magnitude =
+      whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+  char* at = DigitsBefore(end, magnitude, false);
+  *--at = whole < 0 ? '-' : ' ';
+  return std::string(at, end);
 }
 
 std::string FormatField(std::string_view format, int32_t value) {
-  int width = 0;
+  size_t width = 0;
   bool grouping = false;
   for (const char c : format) {
     if (c == '#') {
@@ -27,17 +54,23 @@ std::string FormatField(std::string_view format, int32_t value) {
     }
   }
   if (width == 0) RaiseFault(kIllegalFunctionCall);
+  // The sign and digits, built from the right in one buffer; the result made once from it.
+  char text[24];
+  char* const end = text + sizeof text;
   const int64_t wide = value;
-  const std::string digits = std::to_string(wide < 0 ? -wide : wide);
-  std::string text;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (grouping && i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
+  char* at = DigitsBefore(end, static_cast<uint64_t>(wide < 0 ? -wide : wide), grouping);
+  if (wide < 0) *--at = '-';
+  const auto size = static_cast<size_t>(end - at);
+  if (size <= width) {
+    std::string field(width, ' ');
+    std::copy(at, end, field.end() - static_cast<std::ptrdiff_t>(size));
+    return field;
   }
-  if (wide < 0) text.insert(text.begin(), '-');
-  const int size = static_cast<int>(text.size());
-  if (size <= width) return std::string(static_cast<size_t>(width - size), ' ') + text;
-  if (size - width <= 4) return "%" + text;
+  if (size - width <= 4) {
+    std::string field(size + 1, '%');
+    std::copy(at, end, field.begin() + 1);
+    return field;
+  }
   char exponential[32];
   std::snprintf(exponential, sizeof exponential, "%.6E", static_cast<double>(value));
   return std::string("%") + exponential;

@@ -795,10 +795,39 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
 DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first, int length, uint8_t paint,
                                              uint8_t border) {
   const int last = first + length - 1;
+#if defined(__SSE2__)
+  // 1 to 14 in one compare; said so, the hardened build's fortified fill sees no size past it.
+  if (static_cast<unsigned>(length) - 1 < 14 && first > kClipLeft && last < kClipRight) {
+    // A short span and the pixel at each end of it in one load (which the screen's slack keeps
+    // inside): bit 0 and bit length + 1 are the ends, the bits between the span.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first - 1));
+    const auto borders = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(border)))));
+    const unsigned ends = 1u | (2u << length);
+    const unsigned span = (2u << length) - 2;
+    if ((borders & ends) != ends) return Walk::kOther;
+    if ((borders & span) != 0) return (borders & span) == span ? Walk::kStops : Walk::kOther;
+    // Where border and paint are one colour, a span without border is all unpainted.
+    const bool changed =
+        paint == border ||
+        (static_cast<unsigned>(_mm_movemask_epi8(
+             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(paint))))) & span) != span;
+    FillRun(row + first, static_cast<size_t>(length), paint);
+    clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+    return changed ? Walk::kOn : Walk::kStops;
+  }
+#endif
   if (first != kClipLeft && row[first - 1] != border) return Walk::kOther;
   if (last != kClipRight && row[last + 1] != border) return Walk::kOther;
   const SpanScan scan = ScanSpan(row + first, static_cast<size_t>(length), paint, border);
-  if (scan.border) return Walk::kOther;
+  if (scan.border) {
+    // A row of border just where the span is (a region's last row, most often) holds nothing
+    // the general case would paint or queue: the span stops here.
+    if (row[first] == border &&
+        SkipBorder(row + first, static_cast<size_t>(length), border) == static_cast<size_t>(length))
+      return Walk::kStops;
+    return Walk::kOther;
+  }
   // Painted as the general case paints it: the whole span, charged as one run.
   FillRun(row + first, static_cast<size_t>(length), paint);
   clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);

@@ -129,8 +129,9 @@ class DrawingSurface {
   void Line(Point a, Point b);
   void Flood(int x, int y, uint8_t paint, uint8_t border);
   // The row a span leads to, when it is open just where the span is, from border to border:
-  // painted, and kOn if that changed it (the span walks on) or kStops if not. kOther, with
-  // nothing painted, when the row needs the general case.
+  // painted, and kOn if that changed it (the span walks on) or kStops if not. kStops too when
+  // the row is all border there. kOther, with nothing painted, when the row needs the general
+  // case.
   enum class Walk { kOn, kStops, kOther };
   Walk WalkRow(uint8_t* row, int first, int length, uint8_t paint, uint8_t border);
   void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);

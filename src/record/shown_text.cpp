@@ -24,7 +24,11 @@ std::string Printable(std::string_view text, size_t most) {
 
 std::string Quoted(std::string_view text) {
   constexpr size_t kShown = 40;  // enough to recognise, short enough for one line
-  return "'" + Printable(text, kShown) + "'";
+  // Appended to the quote rather than "'" + ...: GCC 12 warns falsely (-Wrestrict) about that.
+  std::string quoted(1, '\'');
+  quoted += Printable(text, kShown);
+  quoted += '\'';
+  return quoted;
 }
 
 std::string ShownName(std::string_view path) {

@@ -27,6 +27,9 @@ TEST(FormatField, CounterFieldExamples) {
       {"############,", std::numeric_limits<int32_t>::min(), "%-2,147,483,648"},
       {"############,", 999, std::string(10, ' ') + "999"},
       {"############,", 1000000, std::string(4, ' ') + "1,000,000"},
+      // A whole number of groups: no comma before the first.
+      {"############,", 123456, std::string(6, ' ') + "123,456"},
+      {"############,", -123456789, " -123,456,789"},
       // Without the comma there is no grouping and the field is one position shorter.
       {"####", 1234, "1234"},
       {"####", 12, "  12"},

@@ -5,13 +5,20 @@
 //                              screen has been idle long enough), "held" (idle for longer than
 //                              that, a second to spare, and still off: a client holds it off)
 //                              or "disabled" (no time set)
+//        e2e-x-probe first-frame NAME
+//                              waits for a window named NAME to map, then for its first
+//                              picture that is not all black; prints both moments as
+//                              seconds of CLOCK_MONOTONIC, "MAPPED DRAWN"
 // Exit 1 when the display or its extension cannot answer.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/scrnsaver.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -56,11 +63,62 @@ int Saver(Display* display) {
   return 0;
 }
 
+double Monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+bool Named(Display* display, Window window, std::string_view name) {
+  char* title = nullptr;
+  if (XFetchName(display, window, &title) == 0 || title == nullptr) return false;
+  const bool same = name == title;
+  XFree(title);
+  return same;
+}
+
+// Any pixel of the window's picture now that is not black.
+bool Drawn(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  bool drawn = false;
+  for (int y = 0; y < image->height && !drawn; ++y)
+    for (int x = 0; x < image->width && !drawn; ++x)
+      drawn = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+  XDestroyImage(image);
+  return drawn;
+}
+
+int FirstFrame(Display* display, std::string_view name) {
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  Window window = None;
+  double mapped = 0;
+  while (window == None) {
+    XEvent event{};
+    XNextEvent(display, &event);
+    if (event.type == MapNotify && Named(display, event.xmap.window, name)) {
+      mapped = Monotonic();
+      window = event.xmap.window;
+    }
+  }
+  while (!Drawn(display, window)) {
+  }
+  std::printf("%.6f %.6f\n", mapped, Monotonic());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || (std::strcmp(argv[1], "pointer") != 0 && std::strcmp(argv[1], "saver") != 0)) {
-    std::fputs("usage: e2e-x-probe pointer|saver\n", stderr);
+  const std::string_view mode = argc >= 2 ? argv[1] : "";
+  const bool known =
+      (argc == 2 && (mode == "pointer" || mode == "saver")) || (argc == 3 && mode == "first-frame");
+  if (!known) {
+    std::fputs("usage: e2e-x-probe pointer|saver|first-frame NAME\n", stderr);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -68,7 +126,14 @@ int main(int argc, char** argv) {
     std::fputs("e2e-x-probe: cannot open the display\n", stderr);
     return 1;
   }
-  const int status = std::strcmp(argv[1], "pointer") == 0 ? Pointer(display) : Saver(display);
+  int status = 0;
+  if (mode == "pointer") {
+    status = Pointer(display);
+  } else if (mode == "saver") {
+    status = Saver(display);
+  } else {
+    status = FirstFrame(display, argv[2]);
+  }
   XCloseDisplay(display);
   return status;
 }

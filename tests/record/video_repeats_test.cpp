@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,12 @@ std::vector<uint8_t> Bits(const std::string& text) {
 
 // A NAL unit with its start code: the header byte, then the payload as it stands.
 std::vector<uint8_t> Nal(uint8_t header, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> out = {0, 0, 0, 1, header};
-  out.insert(out.end(), payload.begin(), payload.end());
+  // Made at its size and filled: GCC 12 warns falsely about a range inserted after the
+  // start code.
+  std::vector<uint8_t> out(5 + payload.size());
+  out[3] = 1;
+  out[4] = header;
+  std::copy(payload.begin(), payload.end(), out.begin() + 5);
   return out;
 }
 

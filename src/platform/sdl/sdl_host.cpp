@@ -16,11 +16,12 @@
 #include <string_view>
 #include <thread>
 
-#include "record/png_writer.hpp"
+#include "platform/sdl/changed_rects.hpp"
 #include "platform/sdl/display_probe.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/x_session.hpp"
+#include "record/png_writer.hpp"
 
 namespace karvellon {
 
@@ -257,13 +258,17 @@ void SdlHost::OpenDisplay() {
   ReportLostDisplay(window_, "karvellon");
   ownFullScreen_ = !WindowManagerRuns(window_);
   if (options_.fullScreen) SetFullScreen(true);
-  SDL_ShowWindow(window_);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     frameInterval_ = kNanosPerSecond / mode.refresh_rate;
   }
+  // Everything that takes its time before the window maps, so that the first picture follows
+  // the map at once: the input method, and the first picture's own costs (the window's frame
+  // buffer made and first touched, the first conversion), paid on the hidden window.
   SDL_StartTextInput();
   textureStale_ = true;
+  Present(true);
+  SDL_ShowWindow(window_);
   Present(true);
 }
 
@@ -318,13 +323,22 @@ Nanos SdlHost::Sync(Nanos now) {
     }
     HidePointerAtRest(wall);
     if (redraw_ || wall >= nextFrame_) {
-      Present(redraw_);
-      nextFrame_ = wall + frameInterval_;
+      // The frames' pace starts with the first one that shows something drawn: until then
+      // every sync looks, so the first drawing is on screen at once.
+      drawnShown_ = Present(redraw_);
+      if (drawnShown_) nextFrame_ = wall + frameInterval_;
     }
   }
   if (gEndSignal != 0) endRequested_ = true;
   if (endRequested_ && !displayGone_) throw EndRequested{};
-  return now + kSyncStep;
+  // Each wake-up of the process shows one frame: the next call comes when the next frame is
+  // due (at once while nothing drawn has been shown yet), and at least every sync step.
+  Nanos next = now + kSyncStep;
+  if (window_ != nullptr) {
+    const Nanos frameDue = now + (nextFrame_ - pacer_.WallFor(now));
+    next = std::clamp(frameDue, now + kMinSyncStep, next);
+  }
+  return next;
 }
 
 void SdlHost::KeyWanted(Nanos /*now*/) {
@@ -387,37 +401,27 @@ void SdlHost::PumpEvents() {
   keys_.Flush();
 }
 
-void SdlHost::ConvertRows(int first, int last) {
-  for (size_t i = static_cast<size_t>(first) * kScreenWidth;
-       i < static_cast<size_t>(last + 1) * kScreenWidth; ++i) {
-    shown_[i] = pixels_[i];
-    rgb_[i] = kPaletteArgb[pixels_[i] & 0x0F];
+void SdlHost::ConvertRect(const PictureRect& rect) {
+  for (int y = rect.y; y < rect.y + rect.h; ++y) {
+    const size_t row = static_cast<size_t>(y) * kScreenWidth;
+    for (size_t i = row + rect.x; i < row + rect.x + rect.w; ++i) {
+      shown_[i] = pixels_[i];
+      rgb_[i] = kPaletteArgb[pixels_[i] & 0x0F];
+    }
   }
-  const SDL_Rect rows{0, first, kScreenWidth, last - first + 1};
-  SDL_UpdateTexture(texture_, &rows, rgb_.data() + static_cast<size_t>(first) * kScreenWidth,
+  const SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
+  SDL_UpdateTexture(texture_, &area,
+                    rgb_.data() + static_cast<size_t>(rect.y) * kScreenWidth + rect.x,
                     kScreenWidth * static_cast<int>(sizeof(uint32_t)));
 }
 
-void SdlHost::Present(bool force) {
-  if (pixels_.size() != shown_.size()) return;
-  int first = 0;
-  int last = kScreenHeight - 1;
-  if (!textureStale_) {
-    // Only the rows that changed since the last frame are converted and sent.
-    const auto rowChanged = [this](int y) {
-      const size_t at = static_cast<size_t>(y) * kScreenWidth;
-      return std::memcmp(pixels_.data() + at, shown_.data() + at, kScreenWidth) != 0;
-    };
-    if (std::memcmp(pixels_.data(), shown_.data(), shown_.size()) == 0) {
-      first = kScreenHeight;
-    } else {
-      while (!rowChanged(first)) ++first;
-      while (!rowChanged(last)) --last;
-    }
-  }
-  const bool changed = first <= last;
-  if (!changed && !force) return;
-  if (changed) ConvertRows(first, last);
+bool SdlHost::Present(bool force) {
+  if (pixels_.size() != shown_.size()) return false;
+  std::vector<PictureRect> changed = ChangedRects(pixels_, shown_);
+  const bool drew = !changed.empty();
+  if (textureStale_) changed.assign(1, PictureRect{0, 0, kScreenWidth, kScreenHeight});
+  if (changed.empty() && !force) return drawnShown_;
+  for (const PictureRect& rect : changed) ConvertRect(rect);
 
   int width = 0;
   int height = 0;
@@ -425,19 +429,29 @@ void SdlHost::Present(bool force) {
   const PictureRect place = FitPicture(width, height);
   const int scale = place.w / kScreenWidth;
   if (partialUpdates_ && !force && !textureStale_ && scale * kScreenWidth == place.w) {
-    // The software renderer keeps what it drew: scale and copy only the changed rows.
-    const SDL_Rect rows{0, first, kScreenWidth, last - first + 1};
-    const SDL_Rect target{place.x, place.y + first * scale, place.w, rows.h * scale};
-    SDL_RenderCopy(renderer_, texture_, &rows, &target);
+    // The software renderer draws into the window's own surface and keeps it: scale and copy
+    // only the rectangles that changed, and send only those to the display.
+    std::vector<SDL_Rect> sent;
+    for (const PictureRect& rect : changed) {
+      const SDL_Rect from{rect.x, rect.y, rect.w, rect.h};
+      const SDL_Rect to{place.x + rect.x * scale, place.y + rect.y * scale, rect.w * scale,
+                        rect.h * scale};
+      SDL_RenderCopy(renderer_, texture_, &from, &to);
+      sent.push_back(to);
+    }
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
   } else {
     const SDL_Rect target{place.x, place.y, place.w, place.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
   }
-  SDL_RenderPresent(renderer_);
   textureStale_ = false;
   redraw_ = false;
+  // Whether the picture shown is one the program drew, not the black of a mode just set.
+  return drew || drawnShown_;
 }
 
 void SdlHost::ToggleFullScreen() {

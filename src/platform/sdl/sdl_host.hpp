@@ -11,6 +11,7 @@
 #include "platform/pacer.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/key_map.hpp"
+#include "platform/sdl/scaling.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -62,15 +63,19 @@ class SdlHost final : public Host {
   // readies them for the next show, which runs on a new machine from virtual time 0.
   void StartAgain();
 
-  // How far ahead of `now` each Sync asks to be called again.
-  static constexpr Nanos kSyncStep = 4'000'000;
+  // How far ahead of `now` each Sync asks to be called again: when the window's next frame is
+  // due, but never later than kSyncStep nor sooner than kMinSyncStep. Each call is a wake-up
+  // of the process.
+  static constexpr Nanos kSyncStep = 20'000'000;
+  static constexpr Nanos kMinSyncStep = 1'000'000;
   // In full screen, how long the pointer stays in sight after it last moved (wall time).
   static constexpr Nanos kPointerRest = 2 * kNanosPerSecond;
 
  private:
   void PumpEvents();
-  void Present(bool force);
-  void ConvertRows(int first, int last);
+  // Shows what changed (everything when forced); true once a drawn picture is on screen.
+  bool Present(bool force);
+  void ConvertRect(const PictureRect& rect);
   void ToggleFullScreen();
   void SetFullScreen(bool on);
   void HidePointerAtRest(Nanos wall);
@@ -94,6 +99,7 @@ class SdlHost final : public Host {
   bool redraw_ = false;          // present even when no pixel changed
   bool textureStale_ = true;     // the texture's content is lost or was never filled
   Nanos nextFrame_ = 0;          // wall time of the next frame
+  bool drawnShown_ = false;      // a frame with drawn pixels has been shown
   Nanos frameInterval_ = kNanosPerSecond / 60;
   bool displayGone_ = false;  // RestoreDisplay has run
   bool fullScreen_ = false;

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "display/machine.hpp"
-#include "platform/atomic_file.hpp"
+#include "record/atomic_file.hpp"
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/progress_line.hpp"
-#include "platform/shown_text.hpp"
+#include "record/shown_text.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 

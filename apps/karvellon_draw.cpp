@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "draw/draw_run.hpp"
-#include "platform/atomic_file.hpp"
+#include "record/atomic_file.hpp"
 #include "platform/command_line.hpp"
-#include "platform/png_writer.hpp"
-#include "platform/shown_text.hpp"
+#include "record/png_writer.hpp"
+#include "record/shown_text.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "draw/draw_export.hpp"
 #include "draw/draw_run.hpp"
 #include "platform/web/canvas_colours.hpp"
+#include "record/json_string.hpp"
 
 namespace {
 
@@ -116,10 +117,10 @@ EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_steps(double steps) {
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
   gResult = RunDraw(gRequest);
   gReport = "{\"line\":";
-  gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonQuoted(DrawJson(gResult));
+  gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonString(DrawJson(gResult));
   gReport += ",\"end\":\"";
   gReport += EndName(gResult.end);
-  gReport += "\",\"message\":" + JsonQuoted(gResult.message);
+  gReport += "\",\"message\":" + JsonString(gResult.message);
   gReport += ",\"site\":" + SiteJson(gResult.site);
   gReport += ",\"next\":" + (gResult.next ? SiteJson(*gResult.next) : std::string("null"));
   gReport += ",\"work\":" + std::to_string(gResult.work);

@@ -7,6 +7,10 @@ if(TARGET karvellon)
   list(APPEND KARVELLON_PROGRAMS karvellon)
 endif()
 install(TARGETS ${KARVELLON_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The video module goes where the recorder looks for it: lib/karvellon/modules/ beside its
+# bin/. A folder below lib/karvellon, since CPack has the package run ldconfig for any shared
+# object right in a lib/ folder or one below, which the system's trigger does already.
+install(TARGETS karvellon-video LIBRARY DESTINATION lib/karvellon/modules)
 
 # Manual pages, compressed as Debian keeps them (-n: no name or time stamp in the file).
 foreach(page ${KARVELLON_PROGRAMS})

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gif_writer.hpp"
+#include "record/gif_writer.hpp"
 #include "platform/host.hpp"
-#include "platform/png_writer.hpp"
+#include "record/png_writer.hpp"
 
 namespace karvellon {
 

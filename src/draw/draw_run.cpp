@@ -11,6 +11,7 @@
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
 #include "platform/quiet_host.hpp"
+#include "record/json_string.hpp"
 
 namespace karvellon {
 namespace {
@@ -321,23 +322,6 @@ class Runner {
 
 }  // namespace
 
-std::string JsonQuoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
-
 DrawResult RunDraw(const DrawRequest& request) {
   // The machine is large (a screen of pixels and a paint queue): kept off the stack.
   return std::make_unique<Runner>(request)->Run();
@@ -354,7 +338,7 @@ std::string DrawJson(const DrawResult& result) {
   if (result.end == DrawEnd::kRan) {
     out += "null";
   } else {
-    out += JsonQuoted(result.message);
+    out += JsonString(result.message);
   }
   out += '}';
   return out;

@@ -82,7 +82,4 @@ DrawResult RunDraw(const DrawRequest& request);
 // text in place of null when something stopped the run. Not for a bad request.
 std::string DrawJson(const DrawResult& result);
 
-// `text` as a JSON string, quotes included, for front ends that report more than the line.
-std::string JsonQuoted(std::string_view text);
-
 }  // namespace karvellon

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/shown_text.hpp"
+#include "record/shown_text.hpp"
 
 namespace karvellon {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary DESTDIR: every file in its place, the installed recorder runs
-# from there, the desktop entry is valid, the icons are PNGs of their sizes.
+# from there (its video module too), the desktop entry is valid, the icons are PNGs of their
+# sizes.
 bin=${1:?usage: install_test.sh BIN_DIR}
 source "$(dirname "$0")/check_lib.sh"
 need desktop-file-validate identify
@@ -54,9 +55,17 @@ fi
   fail "installed karvellon-capture --gif: exit status $? ($(cat "$work/stderr"))"
 [[ $(head -c 6 "$work/show.gif" 2>/dev/null) == GIF89a ]] || fail "show.gif is not a GIF"
 
+# ... and a video through the video module installed beside it, in lib/karvellon/modules.
+[[ -s $top/lib/karvellon/modules/karvellon-video.so ]] || fail "lib/karvellon/modules/karvellon-video.so is not installed"
+(cd "$work" && "$top/bin/karvellon-capture" --video "$work/show.mkv" --video-scale 1 --max-seconds 2) \
+  2>"$work/stderr"
+status=$?
+[[ $status -eq 3 && -s $work/show.mkv ]] ||
+  fail "installed karvellon-capture --video: exit status $status ($(cat "$work/stderr"))"
+
 # Nothing but what is listed here lands under the prefix.
 unexpected=$(cd "$top" && find . -type f | sed 's|^\./||' | grep -Ev \
-  '^(bin/karvellon(-capture|-draw)?|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon\.desktop|share/metainfo/org\.example\.karvellon\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+)$')
+  '^(bin/karvellon(-capture|-draw)?|lib/karvellon/modules/karvellon-video\.so|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon\.desktop|share/metainfo/org\.example\.karvellon\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+)$')
 [[ -z $unexpected ]] || fail "unexpected files installed: $unexpected"
 
 verdict

@@ -32,10 +32,14 @@ wanted=(libc6 libstdc++6 libspng0 libgif7 libsndfile1)
 for package in "${wanted[@]}"; do
   grep -qE "(^|, )${package//+/\\+}( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+# The video module's FFmpeg libraries, whatever their packages' version in the name.
+for package in libavformat libavcodec libswresample libavutil; do
+  grep -qE "(^|, )${package}[0-9]+( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
+done
 
 # The same files as an install puts under the prefix, under /usr.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
-for want in usr/bin/karvellon-capture usr/bin/karvellon-draw \
+for want in usr/bin/karvellon-capture usr/bin/karvellon-draw usr/lib/karvellon/modules/karvellon-video.so \
   usr/share/man/man1/karvellon-capture.1.gz usr/share/man/man1/karvellon-draw.1.gz \
   usr/share/doc/karvellon/README.md usr/share/doc/karvellon/LICENSE-terminus.txt \
   usr/share/doc/karvellon/copyright; do

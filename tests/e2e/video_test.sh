@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The recorder's --video as ffprobe sees the files: streams, codecs, size, frame rate, pixel
 # format, duration against the trace, the MP4's index at the front; bad video options; the
-# progress line on a terminal only; a failed video leaves no file.
+# progress line on a terminal only; a failed video leaves no file; a missing video module.
 bin=${1:?usage: video_test.sh BIN_DIR}
 source "$(dirname "$0")/check_lib.sh"
 need ffprobe script
@@ -74,6 +74,18 @@ grep -q 'karvellon-capture: [0-9.]* s of virtual time recorded, [0-9]* % of --ma
 [[ $seen == *$'\r\e[K' || $seen == *$'\r\e[K\r' || $seen == *$'\r\e[K\r\n' ]] || fail "the progress line is left on the terminal"
 quiet=$("$capture" --video "$work/p.mkv" --video-scale 1 2>&1 >/dev/null)
 [[ -z $quiet ]] || fail "not a terminal, yet standard error says: $quiet"
+
+# A recorder without its video module beside it: one line that names the module, status 1, no
+# file; without --video it runs as ever.
+mkdir -p "$work/alone/bin"
+cp "$capture" "$work/alone/bin/"
+message=$("$work/alone/bin/karvellon-capture" --video "$work/alone/v.mp4" 2>&1)
+status=$?
+[[ $status -eq 1 ]] || fail "no video module: status $status"
+[[ $(wc -l <<<"$message") -eq 1 && $message == "karvellon-capture: the video module cannot be loaded: $work/alone/lib/karvellon/modules/karvellon-video.so: "* ]] ||
+  fail "no video module: $message"
+[[ -z $(ls -A "$work/alone" | grep -v '^bin$') ]] || fail "no video module, yet $(ls -A "$work/alone")"
+"$work/alone/bin/karvellon-capture" --shot "board=$work/alone/b.png" || fail "no video module, no --video: status $?"
 
 # A signal mid-video removes its temporary file and leaves an older video of that name alone.
 # (A shell starts a background job with SIGINT ignored, which the recorder would keep.)

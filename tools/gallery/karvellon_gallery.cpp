@@ -20,6 +20,7 @@
 #include "display/number_format.hpp"
 #include "draw/draw_run.hpp"
 #include "lettering/glyphs.hpp"
+#include "record/json_string.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 
@@ -504,14 +505,14 @@ int main() {
       "window.karvellonGallery = [\n";
   for (const Entry& e : entries) {
     Check(e, show);
-    out += "  {\"name\":" + JsonQuoted(e.name) + ",\"about\":" + JsonQuoted(e.about) +
+    out += "  {\"name\":" + JsonString(e.name) + ",\"about\":" + JsonString(e.about) +
            ",\"show\":" + (e.show ? "true" : "false") +
-           ",\"link\":" + JsonQuoted(Fragment(e.request));
+           ",\"link\":" + JsonString(Fragment(e.request));
     // The areas where a recorder's shot holds the same pixels, for the page's tests.
     std::string same;
     for (const auto& [name, a] : e.same) {
       if (name == "frame") continue;
-      same += std::string(same.empty() ? "" : ",") + "{\"shot\":" + JsonQuoted(name) +
+      same += std::string(same.empty() ? "" : ",") + "{\"shot\":" + JsonString(name) +
               ",\"area\":[" + Number(a.x) + "," + Number(a.y) + "," + Number(a.w) + "," +
               Number(a.h) + "]}";
     }

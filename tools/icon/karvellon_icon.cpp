@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/png_writer.hpp"
+#include "record/png_writer.hpp"
 #include "title/marker_icon.hpp"
 
 int main(int argc, char** argv) {

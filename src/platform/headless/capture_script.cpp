@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/headless/key_names.hpp"
-#include "platform/shown_text.hpp"
+#include "record/shown_text.hpp"
 
 namespace karvellon {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/video_writer.hpp"
+#include "record/video_settings.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/headless/wav_writer.hpp"
-#include "platform/png_writer.hpp"
-#include "platform/shown_text.hpp"
-#include "platform/trace_lines.hpp"
+#include "record/png_writer.hpp"
+#include "record/shown_text.hpp"
+#include "record/trace_lines.hpp"
+#include "record/video_module.hpp"
+#include "record/wav_writer.hpp"
 
 namespace karvellon {
 
@@ -31,12 +32,19 @@ HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
 HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::OpenVideo() {
+  if (script_.videoPath.empty()) return;
+  std::string loadError;
+  video_ = LoadVideoOutput(loadError);
+  if (!video_) {
+    errors_.push_back(loadError);
+    return;
+  }
   OpenOutput(videoFile_, script_.videoPath);
   if (!videoFile_.IsOpen()) return;
   // The library writes through the descriptor; the name is where an MP4 is read back to move
   // its index to the front.
   const std::string temporary = videoFile_.TemporaryPath();
-  const std::string error = video_.Open(videoFile_.Descriptor(),
+  const std::string error = video_->Open(videoFile_.Descriptor(),
                                         temporary.empty() ? videoFile_.Path() : temporary,
                                         script_.video);
   if (error.empty()) {
@@ -64,7 +72,7 @@ void HeadlessHost::RecordVideo(Nanos now) {
   // The sound up to now is settled: a tone queued or a silence from here on starts now or later.
   videoSound_.RenderUntil(now, [this](std::span<const int16_t> samples) {
     if (!videoOpen_) return;
-    if (const std::string error = video_.AddSound(samples); !error.empty()) VideoFailed(error);
+    if (const std::string error = video_->AddSound(samples); !error.empty()) VideoFailed(error);
   });
   // Each frame shows the screen as the first look at or after its start found it. A frame
   // that began before the last look, with no look of its own, keeps the picture before.
@@ -73,7 +81,7 @@ void HeadlessHost::RecordVideo(Nanos now) {
   if (picture.size() != static_cast<size_t>(kScreenPixels)) return;
   while (videoOpen_ && VideoFrameTime(videoFrames_) <= now) {
     const bool current = videoFrames_ == 0 || VideoFrameTime(videoFrames_ + 1) > now;
-    const std::string error = current ? video_.AddFrame(picture) : video_.RepeatFrame();
+    const std::string error = current ? video_->AddFrame(picture) : video_->RepeatFrame();
     ++videoFrames_;
     if (!error.empty()) VideoFailed(error);
   }
@@ -85,7 +93,7 @@ void HeadlessHost::FinishVideo() {
   RecordVideo(std::max<Nanos>(lastTime_, 1));
   if (!videoOpen_) return;
   videoOpen_ = false;
-  if (std::string error = video_.Close(); !error.empty()) VideoFailed(error);
+  if (std::string error = video_->Close(); !error.empty()) VideoFailed(error);
 }
 
 void HeadlessHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {

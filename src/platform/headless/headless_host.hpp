@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.hpp"
-#include "platform/gif_writer.hpp"
+#include "record/atomic_file.hpp"
+#include "record/gif_writer.hpp"
 #include "platform/headless/capture_script.hpp"
-#include "platform/headless/tone_samples.hpp"
-#include "platform/headless/video_writer.hpp"
+#include "record/tone_samples.hpp"
+#include "record/video_output.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
@@ -97,7 +97,7 @@ class HeadlessHost final : public Host {
   Nanos nextFrame_ = 0;
 
   AtomicFile videoFile_;
-  VideoWriter video_;
+  std::unique_ptr<VideoOutput> video_;  // from the video module, for --video only
   bool videoOpen_ = false;
   ToneTrack videoSound_;
   int64_t videoFrames_ = 0;  // frames written: the next one starts at VideoFrameTime(videoFrames_)

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/png_writer.hpp"
 #include "platform/sdl/changed_rects.hpp"
 #include "platform/sdl/display_probe.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/x_session.hpp"
+#include "record/png_writer.hpp"
 
 namespace karvellon {
 

@@ -3,7 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include "platform/trace_lines.hpp"
+#include "record/trace_lines.hpp"
 #include "platform/web/page_calls.hpp"
 
 namespace karvellon {

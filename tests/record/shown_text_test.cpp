@@ -1,4 +1,4 @@
-#include "platform/shown_text.hpp"
+#include "record/shown_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/headless/wav_writer.hpp"
+#include "record/wav_writer.hpp"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless/tone_samples.hpp"
+#include "record/tone_samples.hpp"
 
 namespace karvellon {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/h264_repeats.hpp"
-#include "platform/headless/vp9_repeats.hpp"
+#include "record/video/h264_repeats.hpp"
+#include "record/video/vp9_repeats.hpp"
 
 namespace karvellon {
 namespace {

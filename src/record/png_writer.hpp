@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.hpp"
+#include "record/atomic_file.hpp"
 
 namespace karvellon {
 

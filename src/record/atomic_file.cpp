@@ -1,4 +1,4 @@
-#include "platform/atomic_file.hpp"
+#include "record/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -18,7 +18,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/shown_text.hpp"
+#include "record/shown_text.hpp"
 
 namespace karvellon {
 

@@ -1,4 +1,4 @@
-#include "platform/headless/video_writer.hpp"
+#include "record/video/video_writer.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/tone_samples.hpp"
+#include "record/tone_samples.hpp"
 #include "support/video_reader.hpp"
 
 namespace karvellon {

@@ -1,4 +1,4 @@
-#include "platform/headless/video_colours.hpp"
+#include "record/video/video_colours.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/atomic_file.hpp"
+#include "record/atomic_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "platform/headless/tone_samples.hpp"
+#include "record/tone_samples.hpp"
 
 #include <gtest/gtest.h>
 

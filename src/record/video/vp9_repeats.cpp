@@ -1,4 +1,4 @@
-#include "platform/headless/vp9_repeats.hpp"
+#include "record/video/vp9_repeats.hpp"
 
 #include <bit>
 

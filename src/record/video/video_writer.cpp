@@ -1,4 +1,4 @@
-#include "platform/headless/video_writer.hpp"
+#include "record/video/video_writer.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,10 +20,11 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "platform/headless/h264_repeats.hpp"
-#include "platform/headless/video_colours.hpp"
-#include "platform/headless/vp9_repeats.hpp"
+#include "record/video/h264_repeats.hpp"
+#include "record/video/video_colours.hpp"
+#include "record/video/vp9_repeats.hpp"
 #include "platform/host.hpp"
+#include "record/video_module.hpp"
 
 namespace karvellon {
 
@@ -98,19 +99,6 @@ void VideoOptions(VideoContainer container, AVCodecContext& codec, Dictionary& o
 }
 
 }  // namespace
-
-std::optional<VideoContainer> VideoContainerFor(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  const size_t slash = path.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-    return std::nullopt;
-  std::string extension(path.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "mp4") return VideoContainer::Mp4;
-  if (extension == "webm") return VideoContainer::WebM;
-  if (extension == "mkv") return VideoContainer::Matroska;
-  return std::nullopt;
-}
 
 struct VideoWriter::State {
   int fd = -1;
@@ -598,3 +586,12 @@ std::string VideoWriter::Close() {
 }
 
 }  // namespace karvellon
+
+// The module's entry, found by name when a run asks for a video.
+extern "C" {
+extern const karvellon::VideoModule karvellon_video_module;
+const karvellon::VideoModule karvellon_video_module = {
+    KARVELLON_VERSION, []() -> std::unique_ptr<karvellon::VideoOutput> {
+      return std::make_unique<karvellon::VideoWriter>();
+    }};
+}

@@ -1,4 +1,4 @@
-#include "platform/headless/wav_writer.hpp"
+#include "record/wav_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

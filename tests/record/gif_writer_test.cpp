@@ -1,4 +1,4 @@
-#include "platform/gif_writer.hpp"
+#include "record/gif_writer.hpp"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "platform/atomic_file.hpp"
-#include "platform/headless/tone_samples.hpp"
+#include "record/atomic_file.hpp"
+#include "record/tone_samples.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {

@@ -1,4 +1,4 @@
-#include "platform/gif_writer.hpp"
+#include "record/gif_writer.hpp"
 
 #include <gif_lib.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
-#include "platform/shown_text.hpp"
+#include "record/shown_text.hpp"
 
 namespace karvellon {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "platform/atomic_file.hpp"
+#include "record/atomic_file.hpp"
 
 namespace karvellon {
 

@@ -1,29 +1,13 @@
-#include "platform/trace_lines.hpp"
+#include "record/trace_lines.hpp"
 
 #include <cinttypes>
 #include <cstdio>
 
+#include "record/json_string.hpp"
+
 namespace karvellon {
 
 namespace {
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string Hex(std::string_view bytes) {
   std::string out;

@@ -1,4 +1,4 @@
-#include "platform/headless/h264_repeats.hpp"
+#include "record/video/h264_repeats.hpp"
 
 #include <algorithm>
 #include <iterator>

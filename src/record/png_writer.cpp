@@ -1,4 +1,4 @@
-#include "platform/png_writer.hpp"
+#include "record/png_writer.hpp"
 
 #include <spng.h>
 

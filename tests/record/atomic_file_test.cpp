@@ -1,6 +1,7 @@
 #include "record/atomic_file.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -326,7 +327,11 @@ TEST_F(AtomicFileTest, ASignalOnAnotherThreadDoesNotSplitTheRenamesEither) {
     a.Write("new a");
     HoldSignalsUntilExit();
     a.Commit();
+    // The worker may not have reached its read yet when a signal comes, and then it would wait
+    // for good: signal it again until it answers (each signal finds the hold and does nothing).
     ::pthread_kill(worker.native_handle(), SIGTERM);
+    pollfd answer{done[0], POLLIN, 0};
+    while (::poll(&answer, 1, 100) == 0) ::pthread_kill(worker.native_handle(), SIGTERM);
     char byte = 0;
     if (::read(done[0], &byte, 1) != 1 || byte != 'i') ::_exit(4);
     worker.join();

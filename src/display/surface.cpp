@@ -436,8 +436,8 @@ DrawingSurface::DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity)
       pixels_(kScreenPixels + kPixelSlack, kBackground),
       paintQueueCapacity_(std::max<size_t>(paintQueueCapacity, 1)) {}
 
-void DrawingSurface::RequireGraphics() const {
-  if (!graphics_) RaiseFault(kIllegalFunctionCall);
+void DrawingSurface::NotInGraphics() {
+  RaiseFault(kIllegalFunctionCall);
 }
 
 void DrawingSurface::TakePoint(Point p) {

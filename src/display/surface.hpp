@@ -122,7 +122,12 @@ class DrawingSurface {
     bool changed;
   };
 
-  void RequireGraphics() const;
+  // Every drawing call checks the mode, so the check is inline and its fault out of line.
+  void RequireGraphics() const {
+    if (!graphics_) [[unlikely]]
+      NotInGraphics();
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] static void NotInGraphics();
   void TakePoint(Point p);
   void ResetState();
   // The clipped line from a to b in the current colour and line style.

@@ -3,28 +3,17 @@
 // the pages still running from disk without a worker.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { appendFileSync, cpSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  binDir, fileUrl, finish, kPatience, launch, openPage, repoDir, serve, waitForEvent, webDir,
+  binDir, fileUrl, finish, kPatience, openPage, repoDir, serve, waitForEvent, webDir,
 } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 
-let server;
-let browser;
-const work = mkdtempSync(path.join(tmpdir(), 'karvellon-app-'));
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+const session = sharedSession('karvellon-app');
+const { work } = session;
 
 // Width and height of a PNG, from its header.
 function pngSize(file) {
@@ -84,7 +73,7 @@ test('the service worker keeps every file of the build', () => {
 });
 
 test('after one visit both pages work with the network off', async () => {
-  const page = await openPage(browser, server.url + '?trace');
+  const page = await openPage(session.browser, session.server.url + '?trace');
   await waitForEvent(page, (event) => event.event === 'step');
   const names = await page.evaluate(async () => {
     const registration = await navigator.serviceWorker.ready;
@@ -96,10 +85,10 @@ test('after one visit both pages work with the network off', async () => {
   await page.reload();
   await controlled(page);
   await waitForEvent(page, (event) => event.event === 'step');
-  await page.goto(server.url + 'draw.html#run=C4BM10%2C10R50');
+  await page.goto(session.server.url + 'draw.html#run=C4BM10%2C10R50');
   assert.match(await drawn(page), /"pen":\[60,10\]/);
   // The folder itself is the show's page.
-  await page.goto(server.url + '?trace&loop');
+  await page.goto(session.server.url + '?trace&loop');
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'frame');
   await finish(page);
 });
@@ -118,7 +107,7 @@ test('a new build takes over whole, once no page of the old one is open', async 
   cpSync(webDir, dir, { recursive: true });
   const own = await serve(dir);
   try {
-    const page = await openPage(browser, own.url + 'index.html');
+    const page = await openPage(session.browser, own.url + 'index.html');
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.reload();
     const [oldCache] = await controlled(page);
@@ -163,11 +152,11 @@ test('a new build takes over whole, once no page of the old one is open', async 
 });
 
 test('opened from disk, both pages run without a worker', async () => {
-  const show = await openPage(browser, fileUrl('index.html') + '?trace');
+  const show = await openPage(session.browser, fileUrl('index.html') + '?trace');
   await waitForEvent(show, (event) => event.event === 'step');
   assert.equal(await show.evaluate(() => !!navigator.serviceWorker?.controller), false);
   await finish(show);
-  const draw = await openPage(browser, fileUrl('draw.html') + '#run=C4BM10%2C10R50');
+  const draw = await openPage(session.browser, fileUrl('draw.html') + '#run=C4BM10%2C10R50');
   assert.match(await drawn(draw), /"pen":\[60,10\]/);
   await finish(draw);
 });

@@ -1,22 +1,13 @@
 // The playground's editors: the macro text coloured by kind, line numbers, a failure's place
 // underlined in the text itself, and underneath still a plain text field.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launch, openPage, serve } from './harness.mjs';
+import { openPage } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 import { settled } from './draw_support.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = sharedSession();
 
 // For each character of each line of a box's coloured copy, a letter for its kind: m move,
 // p prefix, c colour or scale, t turn, f paint, x call, n number, k name, o other, . plain.
@@ -45,7 +36,7 @@ const kLines = [
 
 test('the runs are coloured by kind, the strings\' names apart, each line numbered', async () => {
   const runs = kLines.map(([line]) => line);
-  const page = await openPage(browser, server.url + 'draw.html#' +
+  const page = await openPage(session.browser, session.server.url + 'draw.html#' +
     runs.map((r) => 'run=' + encodeURIComponent(r)).join('&') + '&string=BOX%3DR9D9');
   await settled(page);
   assert.deepEqual(await kinds(page, 'runs'), kLines.map(([, want]) => want));
@@ -63,7 +54,7 @@ test('the runs are coloured by kind, the strings\' names apart, each line number
 });
 
 test('a failure\'s place is underlined where it is, and only while it fails', async () => {
-  const page = await openPage(browser, server.url + 'draw.html#run=R5&run=BM1%2C1X%7BBOX%7D&run=R100&string=BOX%3DR2D3C');
+  const page = await openPage(session.browser, session.server.url + 'draw.html#run=R5&run=BM1%2C1X%7BBOX%7D&run=R100&string=BOX%3DR2D3C');
   let shown = await settled(page);
   const marks = () => page.evaluate(() => [...document.querySelectorAll('.mark-fault')].map((m) => {
     const copy = m.parentElement;
@@ -84,7 +75,7 @@ test('a failure\'s place is underlined where it is, and only while it fails', as
 });
 
 test('underneath it is a plain text field: its label, undo, paste, and nothing else read out', async () => {
-  const page = await openPage(browser, server.url + 'draw.html#run=R10');
+  const page = await openPage(session.browser, session.server.url + 'draw.html#run=R10');
   let shown = await settled(page);
   const box = page.getByRole('textbox', { name: /^Runs/ });
   assert.equal(await box.evaluate((b) => b.id), 'runs');

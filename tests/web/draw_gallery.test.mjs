@@ -1,27 +1,15 @@
 // The playground's gallery: every entry is a link that opens and runs to its end as
 // karvellon-draw runs it, and the show's own art is the show's pixels where the show drew it.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { capture, launch, openPage, pngBase64, serve } from './harness.mjs';
+import { capture, openPage, pngBase64 } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 import { canvasDigest, linkArgs, pngDigest, runTool, settled } from './draw_support.mjs';
 
-let server;
-let browser;
-const work = mkdtempSync(path.join(tmpdir(), 'karvellon-draw-gallery-'));
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+const session = sharedSession('karvellon-draw-gallery');
+const { work } = session;
 
 async function galleryOf(page) {
   await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.gallery, null,
@@ -30,7 +18,7 @@ async function galleryOf(page) {
 }
 
 test('every gallery entry opens from its picture and runs as karvellon-draw runs it', async (t) => {
-  const page = await openPage(browser, server.url + 'draw.html');
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
   let seen = (await settled(page)).requested;
   const gallery = await galleryOf(page);
   assert.ok(gallery.length >= 8, `${gallery.length} entries`);
@@ -62,7 +50,7 @@ test('the show\'s art in the gallery is the recorder\'s pictures of the show whe
   const shots = { board: 'board.png', 'marker:1': 'marker.png', closing: 'closing.png' };
   const status = capture(Object.entries(shots).flatMap(([when, file]) => ['--shot', `${when}=${path.join(work, file)}`]));
   assert.equal(status, 0);
-  const page = await openPage(browser, server.url + 'draw.html');
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
   let seen = (await settled(page)).requested;
   const gallery = await galleryOf(page);
   const title = gallery.find((e) => e.name === 'The title word');

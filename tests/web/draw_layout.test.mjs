@@ -1,21 +1,12 @@
 // The playground on screens of every size: the picture in sight while one types, nothing
 // scrolling sideways, the reference folded away on narrow screens, touch targets of 44 px.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { kPatience, launch, serve } from './harness.mjs';
+import { kPatience } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = sharedSession();
 
 // A phone's height with its keyboard up is what is left of its screen above the keyboard.
 const kScreens = [
@@ -35,7 +26,7 @@ const kLong = '#' + ['C1BM100,100R20D20L20U20', 'BM300,200X{BOX}', 'C14BM10,10R6
   '&string=' + encodeURIComponent('BOX=R20D20L20U20NE5NF5NG5NH5');
 
 async function open(screen, fragment = kLong) {
-  const context = await browser.newContext({
+  const context = await session.browser.newContext({
     viewport: { width: screen.width, height: screen.height },
     deviceScaleFactor: screen.ratio,
     isMobile: screen.touch,
@@ -44,7 +35,7 @@ async function open(screen, fragment = kLong) {
   const page = await context.newPage();
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(error.message));
-  await page.goto(server.url + 'draw.html' + fragment);
+  await page.goto(session.server.url + 'draw.html' + fragment);
   await page.waitForFunction(() => {
     const api = window.karvellonDraw;
     return api && api.shown === api.requested && api.requested > 0 && !api.running;

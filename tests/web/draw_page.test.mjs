@@ -1,27 +1,16 @@
 // The macro playground draws what karvellon-draw draws, says what it says, and stays usable
 // while a macro runs away.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { addPictureTools, binDir, kPatience, launch, openPage, serve, webDir } from './harness.mjs';
+import { addPictureTools, binDir, kPatience, openPage, webDir } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 import { canvasDigest, output, pngDigest, runTool, settled } from './draw_support.mjs';
 
-let server;
-let browser;
-const work = mkdtempSync(path.join(tmpdir(), 'karvellon-draw-page-'));
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+const session = sharedSession('karvellon-draw-page');
+const { work } = session;
 
 // Each string calls the next one twice, forty deep: hours of work without a limit.
 const kFanOut = {
@@ -73,7 +62,7 @@ function toolArgs(c) {
 }
 
 test('for every input the canvas is the tool\'s PNG and the result its JSON line', async (t) => {
-  const page = await openPage(browser, server.url + 'draw.html');
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
   await addPictureTools(page);
   let seen = (await settled(page)).requested;
   for (const [i, c] of kCases.entries()) {
@@ -97,7 +86,7 @@ test('for every input the canvas is the tool\'s PNG and the result its JSON line
 
 test('a failure is told in words and pointed at', async () => {
   const c = kCases.find((k) => k.name === 'a failure in a called string');
-  const page = await openPage(browser, server.url + 'draw.html' + fragmentOf(c));
+  const page = await openPage(session.browser, session.server.url + 'draw.html' + fragmentOf(c));
   const shown = await settled(page);
   assert.match(shown.message,
     /^Runs, line 2, character 6, in string BOX, character 9: Illegal function call/);
@@ -130,7 +119,7 @@ test('a runaway macro is stopped by the work limit and never holds the page', as
   // With a limit a million times the default it would run for hours: the page must still
   // answer, and a change must replace the run.
   const runaway = { ...kFanOut, maxWork: '20000000000000' };
-  const page = await openPage(browser, server.url + 'draw.html' + fragmentOf(runaway));
+  const page = await openPage(session.browser, session.server.url + 'draw.html' + fragmentOf(runaway));
   await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.running, null,
     { timeout: kPatience, polling: 20 });
   // The page answers: it paints frames and takes typing while the run goes on.
@@ -159,7 +148,7 @@ test('a runaway macro is stopped by the work limit and never holds the page', as
 });
 
 test('typing updates the picture, the result and the link', async () => {
-  const page = await openPage(browser, server.url + 'draw.html#run=C2BM100%2C100');
+  const page = await openPage(session.browser, session.server.url + 'draw.html#run=C2BM100%2C100');
   await addPictureTools(page);
   const first = await settled(page);
   const firstPicture = await canvasDigest(page);
@@ -187,7 +176,7 @@ test('a link round-trips: loading it changes nothing in the fragment', async () 
     '#string=A%3DR5&run=&run=X%7BA%7D&max-work=900&text=',
   ];
   for (const link of links) {
-    const page = await openPage(browser, server.url + 'draw.html' + link);
+    const page = await openPage(session.browser, session.server.url + 'draw.html' + link);
     const shown = await settled(page);
     assert.equal(shown.hash, link);
     await page.context().close();
@@ -211,7 +200,7 @@ const kLinks = [
 ];
 
 test('links with line breaks, empty runs, control characters and broken encoding', async (t) => {
-  const page = await openPage(browser, server.url + 'draw.html');
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
   await addPictureTools(page);
   let seen = (await settled(page)).requested;
   for (const c of kLinks) {
@@ -258,7 +247,7 @@ test('links with line breaks, empty runs, control characters and broken encoding
 });
 
 test('the reference inserts its examples and the glyph chart its characters', async () => {
-  const page = await openPage(browser, server.url + 'draw.html#run=BM20%2C20');
+  const page = await openPage(session.browser, session.server.url + 'draw.html#run=BM20%2C20');
   let shown = await settled(page);
   await page.waitForFunction(() => window.karvellonDraw.chart, null, { timeout: kPatience });
   assert.equal(await page.locator('#glyphs button').count(), 91);
@@ -314,7 +303,7 @@ function pngHeader(file) {
 
 test('"Save picture" saves the tool\'s indexed PNG, at 1x to 4x', async () => {
   const runs = ['C9BM100,100R50D50L50U50BF5P14,9', 'C4BM0,0F479'];
-  const page = await openPage(browser, server.url + 'draw.html#run=' + runs.map(encodeURIComponent).join('&run='));
+  const page = await openPage(session.browser, session.server.url + 'draw.html#run=' + runs.map(encodeURIComponent).join('&run='));
   await addPictureTools(page);
   await settled(page);
   const toolPng = path.join(work, 'save-tool.png');

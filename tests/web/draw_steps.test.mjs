@@ -2,27 +2,16 @@
 // scrubber spans the request's steps and moves one at a time, plays and pauses, marks the pen
 // over the picture and lights the step's command; "Save animation" draws them as a GIF.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { binDir, kPatience, launch, openPage, serve } from './harness.mjs';
+import { binDir, kPatience, openPage } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 import { canvasDigest, linkArgs, output, pngDigest, runTool, settled } from './draw_support.mjs';
 
-let server;
-let browser;
-const work = mkdtempSync(path.join(tmpdir(), 'karvellon-draw-steps-'));
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+const session = sharedSession('karvellon-draw-steps');
+const { work } = session;
 
 const kRequests = [
   { name: 'moves and a paint', link: '#run=C4BM10%2C10R20D15L20U15&run=BF3P2%2C4&run=NR9NU9' },
@@ -45,7 +34,7 @@ async function scrubber(page) {
 }
 
 test('step=N is karvellon-draw --steps N, pixel for pixel, for every N', async (t) => {
-  const page = await openPage(browser, server.url + 'draw.html');
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
   let seen = (await settled(page)).requested;
   for (const c of kRequests) {
     const total = totalSteps(c.link);
@@ -76,7 +65,7 @@ test('step=N is karvellon-draw --steps N, pixel for pixel, for every N', async (
 test('the scrubber moves a step at a time, lights the command and marks the pen over the picture', async () => {
   const link = kRequests[1].link;
   const total = totalSteps(link);
-  const page = await openPage(browser, server.url + 'draw.html' + link);
+  const page = await openPage(session.browser, session.server.url + 'draw.html' + link);
   let shown = await settled(page);
   const pen = JSON.parse(runTool(linkArgs(link)).line).pen;
   assert.deepEqual(await scrubber(page), { max: total, value: total, info: `Step ${total} of ${total}, pen at ${pen}`, playing: false });
@@ -129,7 +118,7 @@ test('play runs the drawing to its end at the chosen speed, and pause stops it',
   // A thousand steps, each drawing.
   const link = '#run=' + encodeURIComponent('C10BM20,240' + 'E1F1'.repeat(300));
   const total = totalSteps(link);
-  const page = await openPage(browser, server.url + 'draw.html' + link + '&step=0');
+  const page = await openPage(session.browser, session.server.url + 'draw.html' + link + '&step=0');
   let shown = await settled(page);
   // Slow enough that the pause comes long before the end.
   await page.selectOption('#speed', '15');
@@ -203,7 +192,7 @@ test('"Save animation" saves a GIF of the drawing, a frame a step, the finished 
     { name: 'more steps than frames', link: '#run=' + encodeURIComponent('R1U1'.repeat(150) + 'R1D1'.repeat(160)), factor: 1, frames: 600 },
     { name: 'twice the size', link: '#run=C12BM10%2C10R600D400&run=BF2P4%2C12', factor: 2 },
   ];
-  const page = await openPage(browser, server.url + 'draw.html');
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
   let seen = (await settled(page)).requested;
   for (const c of cases) {
     await page.evaluate((hash) => { window.location.hash = hash; }, c.link);

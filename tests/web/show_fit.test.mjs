@@ -3,21 +3,12 @@
 // multiple is kept (always with ?pixel-exact), no stroke lost below one device pixel a pixel;
 // and the row of controls under it.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { finish, launch, openPage, serve, stillPicture } from './harness.mjs';
+import { finish, openPage, stillPicture } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = sharedSession();
 
 const kScreens = [
   { name: 'phone', width: 390, height: 844, ratio: 3, touch: true },
@@ -119,7 +110,7 @@ for (const screen of kScreens) {
   for (const exact of [false, true]) {
     const how = exact ? ', ?pixel-exact' : '';
     test(`the show on a ${screen.name} (${screen.width} x ${screen.height} at ${screen.ratio}${how})`, async (t) => {
-      const page = await openPage(browser, server.url + '?trace' + (exact ? '&pixel-exact' : ''), {
+      const page = await openPage(session.browser, session.server.url + '?trace' + (exact ? '&pixel-exact' : ''), {
         viewport: { width: screen.width, height: screen.height },
         deviceScaleFactor: screen.ratio,
         hasTouch: !!screen.touch,
@@ -189,7 +180,7 @@ test('?scale=N shows N device pixels a pixel as far as it fits, and says when it
     { query: 'scale=big', width: 1400, height: 1040, css: 1280, note: /scale=big is not a whole number/ },
   ];
   for (const c of cases) {
-    const page = await openPage(browser, `${server.url}?${c.query}`, { viewport: { width: c.width, height: c.height } });
+    const page = await openPage(session.browser, `${session.server.url}?${c.query}`, { viewport: { width: c.width, height: c.height } });
     const shown = await page.evaluate(() => ({
       width: document.getElementById('screen').getBoundingClientRect().width,
       note: document.getElementById('note').textContent,

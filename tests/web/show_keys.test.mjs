@@ -1,17 +1,13 @@
 // The show's keys in the page: keys the tour ignores, the key that ends it, and the break.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 
-import {
-  capture, finish, launch, openPage, serve, trace, waitForEvent, waitForPicture,
-} from './harness.mjs';
+import { capture, finish, openPage, trace, waitForEvent, waitForPicture } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 
-let server;
-let browser;
-const work = mkdtempSync(path.join(tmpdir(), 'karvellon-web-'));
+const session = sharedSession('karvellon-web');
+const { work } = session;
 const closingShot = path.join(work, 'closing.png');
 const breakShot = path.join(work, 'break.png');
 // The console's two lines after a break, wherever the tour was: "*Break*" on row 9, the
@@ -21,19 +17,12 @@ const kBreakLines = [[0, 128, 56, 16], [0, 144, 248, 16]];
 before(async () => {
   assert.equal(capture(['--key', 'step:2=a', '--shot', `closing=${closingShot}`]), 0);
   assert.equal(capture(['--key', 'step:3=Ctrl+Break', '--shot', `exit=${breakShot}`]), 0);
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
 });
 
 const isStep = (event, n) => event.event === 'step' && event.n >= n;
 
 test('Page Up and a lone Shift leave the tour going; a letter ends it with status 0', async () => {
-  const page = await openPage(browser, server.url + '?trace');
+  const page = await openPage(session.browser, session.server.url + '?trace');
   const step = await waitForEvent(page, isStep, 2);
   await page.keyboard.press('PageUp');
   await page.keyboard.press('Shift');
@@ -55,7 +44,7 @@ test('Page Up and a lone Shift leave the tour going; a letter ends it with statu
 });
 
 test('keys given to the show do not also act on the page', async () => {
-  const page = await openPage(browser, server.url + '?trace', {
+  const page = await openPage(session.browser, session.server.url + '?trace', {
     // Seen after the show's own handler: whether it kept the page from acting on the key.
     beforeLoad: () => {
       window.pageKeys = [];
@@ -76,7 +65,7 @@ test('keys given to the show do not also act on the page', async () => {
 });
 
 test('control + Pause shows *Break* and the prompt; a key then ends the show', async () => {
-  const page = await openPage(browser, server.url + '?trace');
+  const page = await openPage(session.browser, session.server.url + '?trace');
   await waitForEvent(page, isStep, 1);
   await page.keyboard.press('Control+Pause');
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'end');
@@ -92,7 +81,7 @@ test('control + Pause shows *Break* and the prompt; a key then ends the show', a
 });
 
 test('on a touch screen a tap on the picture is a key press', async () => {
-  const page = await openPage(browser, server.url + '?trace', { hasTouch: true });
+  const page = await openPage(session.browser, session.server.url + '?trace', { hasTouch: true });
   await waitForEvent(page, isStep, 1);
   await page.tap('#screen');
   const key = await waitForEvent(page, (event) => event.event === 'key');
@@ -102,7 +91,7 @@ test('on a touch screen a tap on the picture is a key press', async () => {
 });
 
 test('?loop: a key ends the tour, the closing screen, then the show from a fresh board', async () => {
-  const page = await openPage(browser, server.url + '?trace&loop', {
+  const page = await openPage(session.browser, session.server.url + '?trace&loop', {
     // Every state the body takes, from the start.
     beforeLoad: () => {
       window.states = [];

@@ -2,23 +2,12 @@
 // page running straight from disk.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import {
-  fileUrl, finish, launch, openPage, poll, serve, stillPicture, waitForEvent,
-} from './harness.mjs';
+import { fileUrl, finish, openPage, poll, stillPicture, waitForEvent } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = sharedSession();
 
 // Whether the screenshot `png` of the canvas shows each picture pixel as a `scale` x `scale`
 // block of its colour; the first pixel that is not, when one is not.
@@ -48,7 +37,7 @@ async function blocksMatch(page, png, scale) {
 for (const ratio of [1, 2]) {
   test(`at a device pixel ratio of ${ratio} the picture is whole, sharp blocks`, async () => {
     // 1400 x 1040 CSS pixels leave room for twice the picture in CSS pixels below the controls.
-    const page = await openPage(browser, server.url + '?trace', {
+    const page = await openPage(session.browser, session.server.url + '?trace', {
       viewport: { width: 1400, height: 1040 },
       deviceScaleFactor: ratio,
     });
@@ -68,12 +57,12 @@ for (const ratio of [1, 2]) {
 }
 
 test('?scale=N fixes the scale; the page re-fits when resized', async () => {
-  const fixed = await openPage(browser, server.url + '?scale=1');
+  const fixed = await openPage(session.browser, session.server.url + '?scale=1');
   const width = await fixed.evaluate(() => document.getElementById('screen').clientWidth);
   assert.equal(width, 640);
   await finish(fixed);
 
-  const page = await openPage(browser, server.url, { viewport: { width: 1400, height: 1040 } });
+  const page = await openPage(session.browser, session.server.url, { viewport: { width: 1400, height: 1040 } });
   const widthNow = () => page.evaluate(() => document.getElementById('screen').clientWidth);
   assert.equal(await widthNow(), 1280);
   await page.setViewportSize({ width: 2000, height: 1500 });
@@ -83,13 +72,13 @@ test('?scale=N fixes the scale; the page re-fits when resized', async () => {
 });
 
 test('opened from a file:// URL the page runs the show', async () => {
-  const page = await openPage(browser, fileUrl('index.html') + '?trace');
+  const page = await openPage(session.browser, fileUrl('index.html') + '?trace');
   await waitForEvent(page, (event) => event.event === 'step');
   await finish(page);
 });
 
 test('"Save picture" downloads the screen as a PNG', async () => {
-  const page = await openPage(browser, server.url + '?trace');
+  const page = await openPage(session.browser, session.server.url + '?trace');
   await stillPicture(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
   assert.match(download.suggestedFilename(), /^karvellon-\d{8}-\d{6}\.png$/);
@@ -103,7 +92,7 @@ test('"Save picture" downloads the screen as a PNG', async () => {
 });
 
 test('Alt+Enter and a double-click toggle full screen', async () => {
-  const page = await openPage(browser, server.url + '?trace');
+  const page = await openPage(session.browser, session.server.url + '?trace');
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
   const full = () => page.evaluate(() => document.fullscreenElement?.id || '');
   await page.keyboard.press('Alt+Enter');
@@ -137,7 +126,7 @@ async function frames(page, count) {
 }
 
 test('only changed rows are redrawn, and nothing while nothing changes', async () => {
-  const page = await openPage(browser, server.url + '?trace', { beforeLoad: watchPuts });
+  const page = await openPage(session.browser, session.server.url + '?trace', { beforeLoad: watchPuts });
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
   await page.evaluate(() => { window.puts = []; });
   await waitForEvent(page, (event, n) => event.event === 'step' && event.n >= n, 3);

@@ -1,21 +1,12 @@
 // The speaker in the page: tones reach Web Audio as square waves once a gesture has allowed
 // sound; ?mute keeps them out until the sound button lets them in.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { finish, launch, openPage, poll, serve, trace, waitForEvent } from './harness.mjs';
+import { finish, openPage, poll, trace, waitForEvent } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = sharedSession();
 
 // Every oscillator the page starts: its wave, its frequency and when it is to start.
 function watchOscillators() {
@@ -30,7 +21,7 @@ function watchOscillators() {
 const isExit = (event) => event.event === 'exit';
 
 test('the first three tones reach the audio graph at 66, 131 and 196 Hz', async () => {
-  const page = await openPage(browser, server.url + '?trace', { beforeLoad: watchOscillators });
+  const page = await openPage(session.browser, session.server.url + '?trace', { beforeLoad: watchOscillators });
   // Sound may start only after a gesture, and the first tone comes with the first tour step.
   // The break and its key are the gestures; "Play again" then starts the show from the top.
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'frame');
@@ -52,7 +43,7 @@ test('the first three tones reach the audio graph at 66, 131 and 196 Hz', async 
 });
 
 test('?mute keeps the tones silent until the sound button turns sound on', async () => {
-  const page = await openPage(browser, server.url + '?trace&mute', { beforeLoad: watchOscillators });
+  const page = await openPage(session.browser, session.server.url + '?trace&mute', { beforeLoad: watchOscillators });
   assert.equal(await page.textContent('#sound'), 'Sound: off');
   await page.click('#screen');
   await waitForEvent(page, (event) => event.event === 'tone');
@@ -68,7 +59,7 @@ test('?mute keeps the tones silent until the sound button turns sound on', async
 
 test('the sound button tells whether sound plays; its first press turns sound on', async () => {
   for (const query of ['?trace', '?trace&mute']) {
-    const page = await openPage(browser, server.url + query, { beforeLoad: watchOscillators });
+    const page = await openPage(session.browser, session.server.url + query, { beforeLoad: watchOscillators });
     await waitForEvent(page, (event) => event.event === 'tone');
     const button = async () => [await page.textContent('#sound'),
       await page.getAttribute('#sound', 'aria-pressed')];

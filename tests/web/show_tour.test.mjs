@@ -1,17 +1,15 @@
 // The show in the page draws the very pictures the recorder records.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 
-import {
-  capture, finish, launch, openPage, poll, remember, serve, trace, waitForEvent,
-} from './harness.mjs';
+import { capture, finish, openPage, poll, remember, trace, waitForEvent } from './harness.mjs';
+import { sharedSession } from './session.mjs';
 
-let server;
-let browser;
-const work = mkdtempSync(path.join(tmpdir(), 'karvellon-web-'));
+const session = sharedSession('karvellon-web');
+const { work } = session;
+
 // Pictures of enough steps (about 50 s of tour) that a slow machine still sees three of them.
 const kSteps = 200;
 const shots = [];
@@ -27,17 +25,10 @@ before(async () => {
     }
   }
   assert.equal(capture(args), 0, 'the recorder ran');
-  [server, browser] = await Promise.all([serve(), launch()]);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
 });
 
 test('during the tour the canvas shows exactly the recorder\'s pictures', async () => {
-  const page = await openPage(browser, server.url + '?trace');
+  const page = await openPage(session.browser, session.server.url + '?trace');
   await remember(page, shots);
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
   // Most of a step is its marker's pause: read the canvas until three of the recorded
@@ -55,7 +46,7 @@ test('during the tour the canvas shows exactly the recorder\'s pictures', async 
 
 test('the page\'s trace has the recorder\'s events at the same virtual times', async () => {
   const recorded = readFileSync(traceFile, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
-  const page = await openPage(browser, server.url + '?trace');
+  const page = await openPage(session.browser, session.server.url + '?trace');
   await waitForEvent(page, (event, n) => event.event === 'step' && event.n >= n, 6);
   const seen = await trace(page);
   // Both runs are the same program up to the first key, typed only later in the recording.

@@ -142,6 +142,23 @@ class QuietStderr {
   int saved_;
 };
 
+// Sets an environment variable that the user has not set, for as long as it lives.
+class DefaultEnvironment {
+ public:
+  DefaultEnvironment(const char* name, const char* value) : name_(name), ours_(unset(name)) {
+    if (ours_) setenv(name_, value, 1);
+  }
+  ~DefaultEnvironment() {
+    if (ours_) unsetenv(name_);
+  }
+  DefaultEnvironment(const DefaultEnvironment&) = delete;
+  DefaultEnvironment& operator=(const DefaultEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool ours_;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::string& why) {
@@ -153,10 +170,18 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
   if (unset("SDL_VIDEODRIVER") && unset("WAYLAND_DISPLAY") && unset("XDG_RUNTIME_DIR")) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    const std::string sdlError = SDL_GetError();
-    why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);
-    return nullptr;
+  {
+    // SDL opens X's input method for its text events, and Xlib's own input method starts by
+    // reading the locale's whole table of compose sequences: half a megabyte of text, more
+    // than half of SDL's start. The show has no use for them: any key it reads ends the tour
+    // and what a key typed is never shown; characters of any layout are typed without the
+    // table. So the input method starts with an empty one, unless the user names a table.
+    const DefaultEnvironment noComposeTable("XCOMPOSEFILE", "/dev/null");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      const std::string sdlError = SDL_GetError();
+      why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);
+      return nullptr;
+    }
   }
   auto host = std::make_unique<SdlHost>(Token{}, options);
   host->sdlUp_ = true;

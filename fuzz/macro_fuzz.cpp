@@ -94,8 +94,7 @@ Outcome RunCalled(karvellon::DrawingSurface& surface, MacroLanguage& language,
 }
 
 // Read from the text in a language that has not seen it, against run decoded in one that has.
-void CompareDecoded(karvellon::DrawingSurface& surface, const std::string& called,
-                    uint64_t steps) {
+void CompareDecoded(karvellon::DrawingSurface& surface, const std::string& called, uint64_t steps) {
   MacroLanguage reading(surface);
   const Strings readingStrings(reading);
   const Outcome read = RunCalled(surface, reading, called, steps);

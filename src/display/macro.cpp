@@ -121,7 +121,8 @@ uint64_t PlusAtMost(uint64_t a, uint64_t b) {
 // the text itself has is raised here. Returns what the sink's Call returns, false for all
 // other commands.
 template <class Sink>
-[[gnu::always_inline]] inline bool ReadCommand(int c, const char*& at, const char*& end, Sink& sink) {
+[[gnu::always_inline]] inline bool ReadCommand(int c, const char*& at, const char*& end,
+                                               Sink& sink) {
   switch (c) {
     case 'U': {
       const int n = OptionalNumber(at, end);
@@ -310,17 +311,19 @@ class MacroLanguage::Run {
         straight_(Straight(state_)) {}
 
   // The command count is kept in a local, handed back before the watcher looks at it and when
-  // the run ends, by return or by throw.
+  // the run ends, by return or by throw (a handler, not a destructor: that would want the local
+  // in memory at every call).
   void Execute() {
     uint64_t commands = language_.commands_;
     uint64_t watchAt = language_.watchAt_;
-    struct CountBack {
-      MacroLanguage& language;
-      const uint64_t& commands;
-      ~CountBack() { language.commands_ = commands; }
-    } countBack{language_, commands};
-    while (op_ != nullptr ? RunDecoded(commands, watchAt) : RunText(commands, watchAt)) {
+    try {
+      while (op_ != nullptr ? RunDecoded(commands, watchAt) : RunText(commands, watchAt)) {
+      }
+    } catch (...) {
+      language_.commands_ = commands;
+      throw;
     }
+    language_.commands_ = commands;
   }
 
   // Where this run is now: the command being read, and the calls that led to it.
@@ -345,9 +348,9 @@ class MacroLanguage::Run {
       dx = dx * state_.scale / 4;  // truncates toward zero
       dy = dy * state_.scale / 4;
     }
-    const Pen pen = surface_.PenPosition();
+    const Pen& pen = surface_.PenPosition();
     if (straight_) {
-      Finish(int64_t{pen.x} + dx, int64_t{pen.y} + dy, pen.fractionX, pen.fractionY);
+      FinishStraight(pen.x + dx, pen.y + dy);
       return;
     }
     const double c = state_.cosine;
@@ -409,32 +412,39 @@ class MacroLanguage::Run {
   // registers, it is not written back to memory before every byte it reads. pos_ is brought up
   // to date only where a frame is pushed. False at the end of the run, true when it goes on in
   // a decoded string.
+  // The command's start is handed to start_ only when something throws.
   [[gnu::always_inline]] bool RunText(uint64_t& commands, uint64_t& watchAt) {
     const char* at = text_.data() + pos_;
     const char* end = text_.data() + text_.size();
-    for (;;) {
-      start_ = static_cast<size_t>(at - text_.data());
-      if (++commands >= watchAt) {
-        language_.commands_ = commands;
-        language_.Watch(Peek(at, end) != kEnd);
-        watchAt = language_.watchAt_;
+    const char* command = at;
+    try {
+      for (;;) {
+        command = at;
+        if (++commands >= watchAt) {
+          language_.commands_ = commands;
+          language_.Watch(Peek(at, end) != kEnd);
+          watchAt = language_.watchAt_;
+        }
+        const int c = Next(at, end);
+        if (c != kEnd) {
+          if (ReadCommand(c, at, end, *this)) return true;
+          continue;
+        }
+        ++language_.notSteps_;
+        if (depth_ == 0) return false;
+        --depth_;
+        const Frame& caller = callers_[depth_];
+        text_ = caller.Text();
+        if (caller.resume != nullptr) {
+          op_ = caller.resume;
+          return true;
+        }
+        at = text_.data() + caller.pos;
+        end = text_.data() + text_.size();
       }
-      const int c = Next(at, end);
-      if (c != kEnd) {
-        if (ReadCommand(c, at, end, *this)) return true;
-        continue;
-      }
-      ++language_.notSteps_;
-      if (depth_ == 0) return false;
-      --depth_;
-      const Frame& caller = callers_[depth_];
-      text_ = caller.Text();
-      if (caller.resume != nullptr) {
-        op_ = caller.resume;
-        return true;
-      }
-      at = text_.data() + caller.pos;
-      end = text_.data() + text_.size();
+    } catch (...) {
+      start_ = static_cast<size_t>(command - text_.data());
+      throw;
     }
   }
 
@@ -442,60 +452,67 @@ class MacroLanguage::Run {
   // watch points and stop places as its text. False at the end of the run, true when it goes
   // on in a string read from its text.
   [[gnu::always_inline]] bool RunDecoded(uint64_t& commands, uint64_t& watchAt) {
-    for (const Op* op = op_;; ++op) {
-      start_ = op->start;
-      if (++commands >= watchAt) {
-        language_.commands_ = commands;
-        language_.Watch(op->kind != kOpEnd);
-        watchAt = language_.watchAt_;
-      }
-      switch (op->kind) {
-        case kOpEnd: {
-          ++language_.notSteps_;
-          if (depth_ == 0) return false;
-          --depth_;
-          const Frame& caller = callers_[depth_];
-          text_ = caller.Text();
-          if (caller.resume == nullptr) {
-            op_ = nullptr;
-            pos_ = caller.pos;
-            return true;
-          }
-          op = caller.resume - 1;
-          break;
+    const Op* op = op_;
+    try {
+      for (;; ++op) {
+        if (++commands >= watchAt) {
+          language_.commands_ = commands;
+          language_.Watch(op->kind != kOpEnd);
+          watchAt = language_.watchAt_;
         }
-        case kOpMoveBy:
-          MoveBy(op->a, op->b);
-          break;
-        case kOpMoveTo:
-          MoveTo(op->a, op->b);
-          break;
-        case kOpBlank:
-          Blank();
-          break;
-        case kOpNoMove:
-          NoMove();
-          break;
-        case kOpColour:
-          Colour(op->a);
-          break;
-        case kOpScale:
-          Scale(op->a);
-          break;
-        case kOpTurn:
-          Turn(op->a);
-          break;
-        case kOpPaint:
-          Paint(op->a, op->b);
-          break;
-        case kOpCall:
-          pos_ = static_cast<uint16_t>(op->b);
-          op_ = op + 1;
-          Enter(static_cast<uint16_t>(op->a), op + 1);
-          if (op_ == nullptr) return true;
-          op = op_ - 1;
-          break;
+        switch (op->kind) {
+          case kOpEnd: {
+            ++language_.notSteps_;
+            if (depth_ == 0) return false;
+            --depth_;
+            const Frame& caller = callers_[depth_];
+            text_ = caller.Text();
+            if (caller.resume == nullptr) {
+              op_ = nullptr;
+              pos_ = caller.pos;
+              return true;
+            }
+            op = caller.resume - 1;
+            break;
+          }
+          case kOpMoveBy:
+            MoveBy(op->a, op->b);
+            break;
+          case kOpMoveTo:
+            MoveTo(op->a, op->b);
+            break;
+          case kOpBlank:
+            Blank();
+            break;
+          case kOpNoMove:
+            NoMove();
+            break;
+          case kOpColour:
+            Colour(op->a);
+            break;
+          case kOpScale:
+            Scale(op->a);
+            break;
+          case kOpTurn:
+            Turn(op->a);
+            break;
+          case kOpPaint:
+            Paint(op->a, op->b);
+            break;
+          case kOpCall:
+            pos_ = static_cast<uint16_t>(op->b);
+            op_ = op + 1;
+            Enter(static_cast<uint16_t>(op->a), op + 1);
+            if (op_ == nullptr) return true;
+            op = op_ - 1;
+            break;
+          default:
+            __builtin_unreachable();  // the decoder makes no other
+        }
       }
+    } catch (...) {
+      start_ = op->start;
+      throw;
     }
   }
 
@@ -506,11 +523,16 @@ class MacroLanguage::Run {
     if (called == nullptr) Illegal();
     if (called->empty()) return;
     if (depth_ == kMaxNesting) RaiseFault(kOutOfStackSpace);
+    // Before the caller's place changes.
+    const size_t size = called->size();
+    const Op* ops = size >= kMinDecodedSize && size <= kMaxDecodedSize
+                        ? language_.Decoded(handle, *called)
+                        : nullptr;
     callers_[depth_] = Frame{text_.data(), text_.size(), pos_, resume};
     ++depth_;
     text_ = *called;
     pos_ = 0;
-    op_ = language_.Decoded(handle, *called);
+    op_ = ops;
   }
 
   // The stroke from the target back to the pen, the pen update and the end of both prefixes.
@@ -522,6 +544,28 @@ class MacroLanguage::Run {
     const Pen& pen = surface_.PenPosition();
     if (!state_.blank) surface_.Stroke(target, Point{pen.x, pen.y});
     if (!state_.noMove) surface_.SetPen(Pen{target.x, target.y, fractionX, fractionY});
+    state_.blank = false;
+    state_.noMove = false;
+  }
+
+  // Finish for a move by whole pixels, which leaves the fraction bytes as they are.
+  void FinishStraight(int x, int y) {
+    constexpr unsigned kSpan = std::numeric_limits<uint16_t>::max();
+    constexpr int kLow = std::numeric_limits<int16_t>::min();
+    if (static_cast<unsigned>(x - kLow) > kSpan || static_cast<unsigned>(y - kLow) > kSpan) {
+      Illegal();
+    }
+    const Point target{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    if (!state_.blank) {
+      const Pen& pen = surface_.PenPosition();
+      surface_.Stroke(target, Point{pen.x, pen.y});
+    }
+    if (!state_.noMove) {
+      Pen moved = surface_.PenPosition();
+      moved.x = target.x;
+      moved.y = target.y;
+      surface_.SetPen(moved);
+    }
     state_.blank = false;
     state_.noMove = false;
   }
@@ -575,7 +619,7 @@ void MacroLanguage::Release(const std::string& variable) {
 }
 
 void MacroLanguage::RunMacro(std::string_view macro) {
-  lastStop_ = StopSite{};
+  if (!lastStop_.chain.empty()) lastStop_ = StopSite{};
   if (!surface_.InGraphicsMode()) RaiseFault(kIllegalFunctionCall);
   MacroState& state = surface_.Macro();
   state.blank = false;
@@ -590,7 +634,6 @@ void MacroLanguage::RunMacro(std::string_view macro) {
 }
 
 const MacroLanguage::Op* MacroLanguage::Decoded(uint16_t handle, const std::string& text) {
-  if (text.size() > kMaxDecodedSize) return nullptr;
   if (handle >= decoded_.size()) decoded_.resize(size_t{handle} + 1);
   DecodedString& known = decoded_[handle];
   if (known.text.size() != text.size() ||

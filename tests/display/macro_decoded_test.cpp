@@ -26,11 +26,11 @@ struct Outcome {
   Pen pen;
   uint8_t colour = 0;
   uint8_t scale = 0;
-  uint64_t commands = 0;  // of this run
-  uint64_t steps = 0;     // of this run
-  std::string failure;    // the fault's message, "steps" for the step limit, "watcher"
-  std::vector<size_t> offsets;        // of the last stop, outermost first
-  std::vector<const char*> texts;     // the strings of the last stop
+  uint64_t commands = 0;           // of this run
+  uint64_t steps = 0;              // of this run
+  std::string failure;             // the fault's message, "steps" for the step limit, "watcher"
+  std::vector<size_t> offsets;     // of the last stop, outermost first
+  std::vector<const char*> texts;  // the strings of the last stop
   std::string innermost;
   std::vector<uint64_t> watched;  // the counts (from the run's start) the watcher saw
 
@@ -169,6 +169,10 @@ TEST_F(MacroDecoded, RunsAgainExactlyAsItsText) {
     SCOPED_TRACE(c.name);
     Fresh();
     std::string variable = Expand(c.text);
+    // Blanks before a short one, so that it is of the size that is decoded.
+    if (!variable.empty() && variable.size() < MacroLanguage::kMinDecodedSize) {
+      variable.insert(0, MacroLanguage::kMinDecodedSize - variable.size(), ' ');
+    }
     const Outcome text = RunCalled(variable, c.before);
     EXPECT_EQ(RunCalled(variable, c.before), text);
     EXPECT_EQ(RunCalled(variable, c.before), text);
@@ -201,32 +205,34 @@ TEST_F(MacroDecoded, StepLimitsAndWatchersSeeTheSameCommands) {
   }
 }
 
-// The decoded form belongs to the bytes, not to the string or its handle.
+// The decoded form belongs to the bytes, not to the string or its handle. (The strings here
+// are of the size that is decoded, and short enough to be held in the string itself.)
 TEST_F(MacroDecoded, AStringChangedInPlaceRunsItsNewContents) {
-  std::string variable = "R5";
+  std::string variable = "      R5";
+  ASSERT_GE(variable.size(), MacroLanguage::kMinDecodedSize);
   RunCalled(variable);
   EXPECT_EQ(RunCalled(variable).pen, (Pen{325, 240}));
   const char* const data = variable.data();
-  variable[0] = 'D';
+  variable[6] = 'D';
   ASSERT_EQ(variable.data(), data);
   EXPECT_EQ(RunCalled(variable).pen, (Pen{320, 245}));
   EXPECT_EQ(RunCalled(variable).pen, (Pen{320, 245}));
-  variable[1] = '7';
+  variable[7] = '7';
   EXPECT_EQ(RunCalled(variable).pen, (Pen{320, 247}));
   // Back to bytes decoded before: still the bytes that count.
-  variable = "R5";
+  variable = "      R5";
   EXPECT_EQ(RunCalled(variable).pen, (Pen{325, 240}));
 }
 
 TEST_F(MacroDecoded, AReleasedHandleReusedByAnotherStringRunsThatString) {
-  std::optional<std::string> variable("R5");
+  std::optional<std::string> variable("      R5");
   const std::string reference = macro->Reference(*variable);
   const char* const data = variable->data();
   RunCalled(*variable);
   RunCalled(*variable);
   macro->Release(*variable);
   variable.reset();
-  variable.emplace("U5");  // short: held in the string itself, at the same address
+  variable.emplace("      U5");
   ASSERT_EQ(variable->data(), data);
   ASSERT_EQ(macro->Reference(*variable), reference);
   EXPECT_EQ(RunCalled(*variable).pen, (Pen{320, 235}));
@@ -236,12 +242,12 @@ TEST_F(MacroDecoded, AReleasedHandleReusedByAnotherStringRunsThatString) {
 // calls that led to it.
 TEST_F(MacroDecoded, AFaultInADecodedStringIsPlacedInItsText) {
   std::string innermost = "D1  BM32767,0 R1";
-  std::string middle = "L2 X" + macro->Reference(innermost);
+  std::string middle = "L2    X" + macro->Reference(innermost);
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);
     const Outcome o = RunCalled(middle);
     EXPECT_EQ(o.failure, kIllegalFunctionCall);
-    EXPECT_EQ(o.offsets, (std::vector<size_t>{0, 3, 14}));
+    EXPECT_EQ(o.offsets, (std::vector<size_t>{0, 6, 14}));
     EXPECT_EQ(o.texts, (std::vector<const char*>{call.data(), middle.data(), innermost.data()}));
     EXPECT_EQ(o.innermost, innermost);
     EXPECT_EQ(o.pen, (Pen{32767, 0}));
@@ -250,23 +256,26 @@ TEST_F(MacroDecoded, AFaultInADecodedStringIsPlacedInItsText) {
   macro->Release(innermost);
   const Outcome o = RunCalled(middle);
   EXPECT_EQ(o.failure, kIllegalFunctionCall);
-  EXPECT_EQ(o.offsets, (std::vector<size_t>{0, 3}));
+  EXPECT_EQ(o.offsets, (std::vector<size_t>{0, 6}));
   EXPECT_EQ(o.pen, (Pen{318, 240}));
-  // A called string that now has a fault of its text.
-  std::string other = "R1;;";
-  middle = "L2 X" + macro->Reference(other);
+  // A called string that now has a fault of its text: ";" after a number is part of it, a
+  // second one is no command.
+  std::string other = "R1    ;;";
+  middle = "L2    X" + macro->Reference(other);
   RunCalled(middle);
   RunCalled(middle);
   const Outcome third = RunCalled(middle);
   EXPECT_EQ(third.failure, kIllegalFunctionCall);
-  EXPECT_EQ(third.offsets, (std::vector<size_t>{0, 3, 3}));
+  EXPECT_EQ(third.offsets, (std::vector<size_t>{0, 6, 7}));
   EXPECT_EQ(third.pen, (Pen{319, 240}));
 }
 
-// Strings up to the limit run decoded, longer ones are read from their text every time.
-TEST_F(MacroDecoded, StringsAtAndPastTheLimitRunTheSame) {
+// Strings within the limits run decoded, shorter and longer ones are read from their text every
+// time.
+TEST_F(MacroDecoded, StringsAtAndPastTheLimitsRunTheSame) {
   const std::string call = Expand("%f");  // "R1 Q": a fault at its offset 3
-  for (const size_t size : {MacroLanguage::kMaxDecodedSize, MacroLanguage::kMaxDecodedSize + 1}) {
+  for (const size_t size : {MacroLanguage::kMinDecodedSize - 1, MacroLanguage::kMinDecodedSize,
+                            MacroLanguage::kMaxDecodedSize, MacroLanguage::kMaxDecodedSize + 1}) {
     SCOPED_TRACE(size);
     std::string variable(size - call.size() - 2, ' ');
     variable += "R4" + call;

@@ -752,6 +752,19 @@ DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   uint8_t* row = Row(y);
   if (row[x] == border) return;
+  if (paintQueueCapacity_ > SmallPaint::kQueueCapacity) {
+    // A small region (the marker's parts, say) is worked out first and then written at once,
+    // when no one can see it half painted.
+    if (!smallPaint_) smallPaint_ = std::make_unique<SmallPaint>();
+    if (smallPaint_->Trace(pixels_.data(), x, y, paint, border)) {
+      const Nanos cost = smallPaint_->Written() * kCosts.pixel;
+      if (!clock_.SyncWithin(cost)) {
+        smallPaint_->Apply(pixels_.data(), paint);
+        clock_.Charge(cost);
+        return;
+      }
+    }
+  }
   if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
   paintHead_ = 0;
   paintCount_ = 0;

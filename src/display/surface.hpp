@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/clock.hpp"
+#include "display/small_paint.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
@@ -160,6 +161,8 @@ class DrawingSurface {
   std::unique_ptr<PaintSlot[]> paintQueue_;
   size_t paintHead_ = 0;
   size_t paintCount_ = 0;
+  // Small regions' paints, made at the first paint.
+  std::unique_ptr<SmallPaint> smallPaint_;
 };
 
 }  // namespace karvellon

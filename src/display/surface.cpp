@@ -318,6 +318,65 @@ const bool kAvx2 = [] {
   __builtin_cpu_init();  // this may run before the library's own constructors
   return __builtin_cpu_supports("avx2") != 0;
 }();
+
+// A span of 32 or more pixels walking on: whether it holds border (and is all border), else
+// painted whole; its 32-byte loads and stores overlap at the end. Where border and paint are
+// one colour, a span without border is all unpainted and one compare a pixel says which.
+enum class SpanWalk { kPainted, kPaintedUnchanged, kAllBorder, kSomeBorder };
+template <bool kToPaint>
+__attribute__((target("avx2"))) SpanWalk WalkSpanAvx2(uint8_t* p, size_t n, uint8_t paint,
+                                                      uint8_t border) {
+  const __m256i borders = _mm256_set1_epi8(static_cast<char>(border));
+  const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
+  const auto* in = reinterpret_cast<const __m256i*>(p);
+  __m256i anyBorder = _mm256_setzero_si256();
+  __m256i allPaint = _mm256_set1_epi8(-1);
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128, in += 4) {
+    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+    const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
+    anyBorder = _mm256_or_si256(
+        anyBorder, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, borders),
+                                                   _mm256_cmpeq_epi8(b, borders)),
+                                   _mm256_or_si256(_mm256_cmpeq_epi8(c, borders),
+                                                   _mm256_cmpeq_epi8(d, borders))));
+    if constexpr (!kToPaint)
+      allPaint = _mm256_and_si256(
+          allPaint, _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, paints),
+                                                      _mm256_cmpeq_epi8(b, paints)),
+                                     _mm256_and_si256(_mm256_cmpeq_epi8(c, paints),
+                                                      _mm256_cmpeq_epi8(d, paints))));
+  }
+  auto take = [&](const __m256i v) __attribute__((always_inline, target("avx2"))) {
+    anyBorder = _mm256_or_si256(anyBorder, _mm256_cmpeq_epi8(v, borders));
+    if constexpr (!kToPaint) allPaint = _mm256_and_si256(allPaint, _mm256_cmpeq_epi8(v, paints));
+  };
+  for (; i + 32 <= n; i += 32, ++in) take(_mm256_loadu_si256(in));
+  if (i < n) take(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)));
+  if (_mm256_movemask_epi8(anyBorder) != 0) {
+    // A row of border just where the span is (a region's last row, most often) stops it.
+    __m256i allBorder = _mm256_set1_epi8(-1);
+    for (i = 0; i + 32 <= n; i += 32)
+      allBorder = _mm256_and_si256(
+          allBorder,
+          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), borders));
+    allBorder = _mm256_and_si256(
+        allBorder,
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)), borders));
+    return _mm256_movemask_epi8(allBorder) == -1 ? SpanWalk::kAllBorder : SpanWalk::kSomeBorder;
+  }
+  auto* out = reinterpret_cast<__m256i*>(p);
+  for (i = 0; i + 128 <= n; i += 128, out += 4) {
+    _mm256_storeu_si256(out, paints);
+    _mm256_storeu_si256(out + 1, paints);
+    _mm256_storeu_si256(out + 2, paints);
+    _mm256_storeu_si256(out + 3, paints);
+  }
+  for (; i + 32 <= n; i += 32, ++out) _mm256_storeu_si256(out, paints);
+  if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), paints);
+  if constexpr (kToPaint) return SpanWalk::kPainted;
+  return _mm256_movemask_epi8(allPaint) == -1 ? SpanWalk::kPaintedUnchanged : SpanWalk::kPainted;
+}
 #endif
 
 void FillWide(uint8_t* p, size_t n, uint8_t value) {
@@ -870,6 +929,23 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
 #endif
   if (first != kClipLeft && row[first - 1] != border) return Walk::kOther;
   if (last != kClipRight && row[last + 1] != border) return Walk::kOther;
+#if defined(KARVELLON_AVX2_FILL)
+  if (length >= 32 && kAvx2) {
+    const auto walk = paint == border ? WalkSpanAvx2<true> : WalkSpanAvx2<false>;
+    switch (walk(row + first, static_cast<size_t>(length), paint, border)) {
+      case SpanWalk::kPainted:
+        clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+        return Walk::kOn;
+      case SpanWalk::kPaintedUnchanged:
+        clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+        return Walk::kStops;
+      case SpanWalk::kAllBorder:
+        return Walk::kStops;
+      case SpanWalk::kSomeBorder:
+        return Walk::kOther;
+    }
+  }
+#endif
   const SpanScan scan = ScanSpan(row + first, static_cast<size_t>(length), paint, border);
   if (scan.border) {
     // A row of border just where the span is (a region's last row, most often) holds nothing

@@ -43,7 +43,7 @@ void TextConsole::Home() {
 }
 
 void TextConsole::MakeCell(uint8_t code) {
-  if (!cells_) cells_ = std::make_unique_for_overwrite<Cells>();  // only `made` is cleared
+  if (!cells_) cells_.reset(new Cells);  // default-initialised: only `made` is cleared
   CellPixels& cell = cells_->pixels[code];
   for (size_t line = 0; line < kCellHeight; ++line) {
     const unsigned bits = kFont8x16[code][line];

@@ -1,9 +1,7 @@
 #include "display/small_paint.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,18 +18,6 @@ uint64_t Span(int first, int length) {
   return ~uint64_t{0} >> (64 - length) << first;
 }
 
-#if !defined(__SSE2__)
-// For each 8 bits, 8 bytes in memory order: all ones where the bit is set, bit 0 first.
-const std::array<uint64_t, 256> kByteMasks = [] {
-  std::array<uint64_t, 256> masks{};
-  for (size_t bits = 0; bits < masks.size(); ++bits) {
-    std::array<uint8_t, 8> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (bits >> i & 1) != 0 ? 0xFF : 0;
-    std::memcpy(&masks[bits], bytes.data(), bytes.size());
-  }
-  return masks;
-}();
-#endif
 
 // The masks of a row of the window: not border, and paint-coloured.
 struct RowRead {
@@ -59,6 +45,30 @@ struct RowRead {
   }
 #endif
   return {~borders, paints};
+}
+
+// The 16 pixels from p: which are not border, which have the paint colour (bit i, pixel i).
+struct ChunkRead {
+  unsigned open;
+  unsigned painted;
+};
+
+[[gnu::always_inline]] inline ChunkRead ReadChunk(const uint8_t* p, uint8_t paint,
+                                                  uint8_t border) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return {~static_cast<unsigned>(_mm_movemask_epi8(
+              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(border))))) & 0xFFFFu,
+          static_cast<unsigned>(
+              _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(paint)))))};
+#else
+  ChunkRead read{0, 0};
+  for (unsigned i = 0; i < 16; ++i) {
+    read.open |= unsigned{p[i] != border} << i;
+    read.painted |= unsigned{p[i] == paint} << i;
+  }
+  return read;
+#endif
 }
 
 }  // namespace
@@ -90,24 +100,19 @@ bool SmallPaint::Trace(const uint8_t* pixels, int x, int y, uint8_t paint, uint8
 
 bool SmallPaint::Recall(const uint8_t* window, int seedColumn, int seedRow, int edgeLeft,
                         int edgeTop, uint8_t paint, uint8_t border) {
-  const RowRead seed = ReadRow(window + static_cast<ptrdiff_t>(seedRow) * kScreenWidth, paint,
-                               border);
   for (int i = 0; i < kRecords; ++i) {
     const Record& record = records_[i];
     if (!record.kept || record.seedColumn != seedColumn || record.seedRow != seedRow ||
-        record.left != edgeLeft || record.top != edgeTop ||
-        (seed.open & record.seenOpen[0]) != record.open[0] ||
-        (seed.painted & record.written[0]) != record.painted[0])
+        record.left != edgeLeft || record.top != edgeTop)
       continue;
-    int row = 1;
-    for (; row < record.rows; ++row) {
-      const RowRead read = ReadRow(
-          window + static_cast<ptrdiff_t>(record.order[row]) * kScreenWidth, paint, border);
-      if ((read.open & record.seenOpen[row]) != record.open[row] ||
-          (read.painted & record.written[row]) != record.painted[row])
-        break;
+    // The seed row's pieces come first, so another paint's record is soon told apart.
+    int piece = 0;
+    for (; piece < record.pieces; ++piece) {
+      const Piece& at = record.piece[piece];
+      const ChunkRead read = ReadChunk(window + at.offset, paint, border);
+      if ((read.open & at.seen) != at.open || (read.painted & at.written) != at.painted) break;
     }
-    if (row == record.rows) {
+    if (piece == record.pieces) {
       current_ = i;
       return true;
     }
@@ -122,7 +127,11 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
                          (left_ + kColumns == kScreenWidth ? 0 : uint64_t{1} << (kColumns - 1));
   const int top = top_;
   uint64_t loaded = 0;
+  // The rows in the order read, with what they read.
   int rowsRead = 0;
+  int order[kRows];
+  uint64_t opens[kRows];
+  uint64_t painteds[kRows];
   int64_t written = 0;
   int queued = 0;
   Masks* const rows = rows_;
@@ -134,9 +143,9 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
     if ((loaded >> r & 1) != 0) return masks;
     loaded |= uint64_t{1} << r;
     const RowRead read = ReadRow(window + static_cast<ptrdiff_t>(r) * kScreenWidth, paint, border);
-    record.order[rowsRead] = static_cast<uint8_t>(r);
-    record.open[rowsRead] = read.open;
-    record.painted[rowsRead] = read.painted;
+    order[rowsRead] = r;
+    opens[rowsRead] = read.open;
+    painteds[rowsRead] = read.painted;
     ++rowsRead;
     masks = Masks{read.open & ~walls, read.painted, 0, 0, read.open & walls};
     return masks;
@@ -235,17 +244,28 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
     return false;
   for (int next = 0; next < queued; ++next)
     if (!process(queue[next])) return false;
-  // What a later paint must read alike to come to the same: the open pixels seen (and the
-  // window edges next to what was written), the paint-coloured ones among those written.
+  // What a later paint must read alike to come to the same, in pieces of 16 pixels: the open
+  // pixels seen (and the window edges next to what was written), the paint-coloured ones among
+  // those written.
+  int pieces = 0;
   for (int i = 0; i < rowsRead; ++i) {
-    const Masks& done = rows[record.order[i]];
-    const uint64_t beside = walls & (done.written << 1 | done.written >> 1);
-    record.written[i] = done.written;
-    record.seenOpen[i] = done.seen | beside;
-    record.open[i] &= record.seenOpen[i];
-    record.painted[i] &= done.written;
+    const Masks& done = rows[order[i]];
+    const uint64_t seen = done.seen | (walls & (done.written << 1 | done.written >> 1));
+    for (int at = 0; at < kColumns; at += 16) {
+      const auto seen16 = static_cast<uint16_t>(seen >> at);
+      const auto written16 = static_cast<uint16_t>(done.written >> at);
+      if ((seen16 | written16) == 0) continue;
+      Piece& piece = record.piece[pieces++];
+      piece.offset = order[i] * kScreenWidth + at;
+      piece.seen = seen16;
+      piece.open = static_cast<uint16_t>(opens[i] >> at) & seen16;
+      piece.written = written16;
+      piece.painted = static_cast<uint16_t>(painteds[i] >> at) & written16;
+      for (int bit = 0; bit < 16; ++bit)
+        piece.mask[bit] = (written16 >> bit & 1) != 0 ? 0xFF : 0;
+    }
   }
-  record.rows = rowsRead;
+  record.pieces = pieces;
   record.writtenCount = written;
   return true;
 }
@@ -255,38 +275,19 @@ void SmallPaint::Apply(uint8_t* pixels, uint8_t paint) const {
   uint8_t* const window = pixels + static_cast<ptrdiff_t>(top_) * kScreenWidth + left_;
 #if defined(__SSE2__)
   const __m128i paints = _mm_set1_epi8(static_cast<char>(paint));
-  const __m128i bitOfByte = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-#else
-  const uint64_t paints = 0x0101010101010101u * paint;
 #endif
-  for (int i = 0; i < record.rows; ++i) {
-    uint64_t written = record.written[i];
-    uint8_t* const p = window + static_cast<ptrdiff_t>(record.order[i]) * kScreenWidth;
+  for (int i = 0; i < record.pieces; ++i) {
+    const Piece& piece = record.piece[i];
+    if (piece.written == 0) continue;
+    uint8_t* const p = window + piece.offset;
 #if defined(__SSE2__)
-    // Sixteen pixels at a time where any is written: the 16 bits spread to a byte each.
-    while (written != 0) {
-      const int at = std::countr_zero(written) & ~15;
-      __m128i bits = _mm_cvtsi32_si128(static_cast<int>(written >> at & 0xFFFF));
-      bits = _mm_unpacklo_epi8(bits, bits);
-      bits = _mm_unpacklo_epi16(bits, bits);
-      bits = _mm_unpacklo_epi32(bits, bits);
-      const __m128i mask = _mm_cmpeq_epi8(_mm_and_si128(bits, bitOfByte), bitOfByte);
-      auto* at16 = reinterpret_cast<__m128i*>(p + at);
-      const __m128i old = _mm_loadu_si128(at16);
-      _mm_storeu_si128(at16, _mm_or_si128(_mm_andnot_si128(mask, old), _mm_and_si128(mask, paints)));
-      written &= ~(uint64_t{0xFFFF} << at);
-    }
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.mask));
+    auto* at = reinterpret_cast<__m128i*>(p);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(mask, _mm_loadu_si128(at)),
+                                      _mm_and_si128(mask, paints)));
 #else
-    // Eight pixels at a time where any is written.
-    while (written != 0) {
-      const int at = std::countr_zero(written) & ~7;
-      const uint64_t mask = kByteMasks[(written >> at) & 0xFF];
-      uint64_t eight;
-      std::memcpy(&eight, p + at, sizeof eight);
-      eight = (eight & ~mask) | (paints & mask);
-      std::memcpy(p + at, &eight, sizeof eight);
-      written &= ~(uint64_t{0xFF} << at);
-    }
+    for (int bit = 0; bit < 16; ++bit)
+      if ((piece.written >> bit & 1) != 0) p[bit] = paint;
 #endif
   }
 }

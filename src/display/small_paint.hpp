@@ -48,19 +48,22 @@ class SmallPaint {
   struct Entry {
     int y, first, length, direction;  // in the window's rows and columns
   };
-  // A finished trace: where it stood, what it read (rows in the order read) and what it wrote.
+  // Sixteen pixels of a row that a trace looked at or wrote: which of them it saw (whether
+  // open or not), which of those were open (window edges included), which it wrote, which of
+  // those had the paint colour, and the written ones as a byte mask.
+  struct Piece {
+    int offset;  // from the window's first pixel
+    uint16_t seen, open, written, painted;
+    uint8_t mask[16];
+  };
+  // A finished trace: where it stood, and its pieces (the seed row's first, then the rows in
+  // the order read).
   struct Record {
     bool kept = false;
     int seedColumn, seedRow;
     int left, top;  // of the window, when it touches the picture's edges (else -1)
-    int rows;
-    uint8_t order[kRows];
-    // Of each row: the pixels whose openness the trace looked at, which of those were open
-    // (window edges included), which pixels it wrote and which of those had the paint colour.
-    uint64_t seenOpen[kRows];
-    uint64_t open[kRows];
-    uint64_t written[kRows];
-    uint64_t painted[kRows];
+    int pieces;
+    Piece piece[kRows * kColumns / 16];
     int64_t writtenCount;
   };
 

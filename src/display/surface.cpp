@@ -772,6 +772,27 @@ void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows,
     WriteCellRow(x, y + static_cast<int>(line), rows[line], foreground, background);
 }
 
+bool DrawingSurface::WriteCellPixels(int x, int y, std::span<const uint8_t, 128> pixels) {
+  constexpr Nanos kCellCost = 16 * 8 * kCosts.pixel;
+  if (x < kClipLeft || x + 8 > kClipRight + 1 || y < kClipTop || y + 16 > kClipBottom + 1 ||
+      clock_.SyncWithin(kCellCost))
+    return false;
+  uint8_t* at = Row(y) + x;
+#if defined(__SSE2__)
+  // Two rows a load.
+  for (size_t line = 0; line < 16; line += 2, at += 2 * kScreenWidth) {
+    const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + 8 * line));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), rows);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + kScreenWidth), _mm_unpackhi_epi64(rows, rows));
+  }
+#else
+  for (size_t line = 0; line < 16; ++line, at += kScreenWidth)
+    std::memcpy(at, pixels.data() + 8 * line, 8);
+#endif
+  clock_.Charge(kCellCost);
+  return true;
+}
+
 // Paints from x rightwards through open pixels; x itself must be open.
 DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8_t paint,
                                                       uint8_t border) {

@@ -261,6 +261,34 @@ SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
   return scan;
 }
 
+// A run of 1 to 32 pixels in overlapping stores, in line where it is used (strokes, small
+// boxes).
+[[gnu::always_inline]] inline void FillShortRun(uint8_t* p, size_t n, uint8_t paint) {
+  const uint64_t paints = 0x0101010101010101u * paint;
+  if (n >= 16) {
+#if defined(__SSE2__)
+    const __m128i wide = _mm_set1_epi8(static_cast<char>(paint));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), wide);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), wide);
+#else
+    std::memcpy(p, &paints, 8);
+    std::memcpy(p + 8, &paints, 8);
+    std::memcpy(p + n - 16, &paints, 8);
+    std::memcpy(p + n - 8, &paints, 8);
+#endif
+  } else if (n >= 8) {
+    std::memcpy(p, &paints, 8);
+    std::memcpy(p + n - 8, &paints, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &paints, 4);
+    std::memcpy(p + n - 4, &paints, 4);
+  } else {
+    p[0] = paint;
+    p[n / 2] = paint;
+    p[n - 1] = paint;
+  }
+}
+
 // A run of the paint colour; short runs are common, so no call for them.
 void FillRun(uint8_t* p, size_t n, uint8_t paint) {
 #if defined(__SSE2__)
@@ -622,7 +650,11 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
   const Nanos boxCost = rowCost * (bottom - top + 1);
   if (!clock_.SyncWithin(boxCost)) {
     // No sync point within the box: no one can see it half drawn.
-    for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(row, width, colour_);
+    if (width <= 32) {
+      for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillShortRun(row, width, colour_);
+    } else {
+      for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(row, width, colour_);
+    }
     clock_.Charge(boxCost);
     return;
   }
@@ -702,7 +734,12 @@ void DrawingSurface::Stroke(Point from, Point to) {
     if (from.y == to.y) {
       const int left = std::min(from.x, to.x);
       const int pixels = std::abs(to.x - from.x) + 1;
-      FillRun(Row(from.y) + left, static_cast<size_t>(pixels), colour_);
+      uint8_t* const start = Row(from.y) + left;
+      if (pixels <= 32) {
+        FillShortRun(start, static_cast<size_t>(pixels), colour_);
+      } else {
+        FillRun(start, static_cast<size_t>(pixels), colour_);
+      }
       clock_.Charge(pixels * kCosts.pixel);
       return;
     }
@@ -711,7 +748,14 @@ void DrawingSurface::Stroke(Point from, Point to) {
       const int top = std::min(from.y, to.y);
       const int pixels = std::abs(to.y - from.y) + 1;
       uint8_t* pixel = Row(top) + from.x;
-      for (int i = 0; i < pixels; ++i, pixel += kScreenWidth) *pixel = ink;
+      int i = 0;
+      for (; i + 4 <= pixels; i += 4, pixel += 4 * kScreenWidth) {
+        pixel[0] = ink;
+        pixel[kScreenWidth] = ink;
+        pixel[2 * kScreenWidth] = ink;
+        pixel[3 * kScreenWidth] = ink;
+      }
+      for (; i < pixels; ++i, pixel += kScreenWidth) *pixel = ink;
       clock_.Charge(pixels * kCosts.pixel);
       return;
     }
@@ -845,6 +889,11 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
       }
     }
   }
+  FloodRows(x, y, paint, border);
+}
+
+void DrawingSurface::FloodRows(int x, int y, uint8_t paint, uint8_t border) {
+  uint8_t* row = Row(y);
   if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
   paintHead_ = 0;
   paintCount_ = 0;

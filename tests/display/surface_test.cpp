@@ -851,9 +851,9 @@ TEST(FloodPaintOfSmallRegions, PaintsAndChargesAsTheRowAtATimeQueue) {
   // With no sync point near, a small region is worked out before it is painted, and a paint
   // that reads like an earlier one repeats what that one wrote: the picture and the time are
   // still the reference's. Regions that fit the paint's window and ones that reach past it
-  // across or down, at the screen's edges and corners, each painted three times on the same
-  // surface: on its picture, on that picture again (which reads as the first did) and with one
-  // pixel of it changed.
+  // across or down, at the screen's edges and corners, each painted four times on the same
+  // surface: on its picture, on that picture again (which reads as the first did), with one
+  // pixel of it changed and with a row of it in the paint colour.
   struct Box {
     int left, top, right, bottom;
   };
@@ -890,14 +890,18 @@ TEST(FloodPaintOfSmallRegions, PaintsAndChargesAsTheRowAtATimeQueue) {
         const int changeX = box.left + static_cast<int>(next(box.right - box.left + 1));
         const int changeY = box.top + static_cast<int>(next(box.bottom - box.top + 1));
         const std::vector<uint8_t> start(surface.Pixels().begin(), surface.Pixels().end());
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 4; ++round) {
           SCOPED_TRACE(::testing::Message() << "round " << round);
           if (round > 0) {
-            // Back to the picture (the second time with one pixel changed), pixel by pixel.
+            // Back to the picture, pixel by pixel: the third time with one pixel turned border
+            // or open, the fourth with the open pixels of a row in the paint colour.
             for (int y = box.top; y <= box.bottom; ++y)
               for (int x = box.left; x <= box.right; ++x)
                 put(x, y, start[static_cast<size_t>(y) * kScreenWidth + x]);
             if (round == 2) put(changeX, changeY, surface.At(changeX, changeY) == 1 ? 0 : 1);
+            if (round == 3)
+              for (int x = box.left + 1; x < box.right; ++x)
+                if (surface.At(x, changeY) != 1) put(x, changeY, paint);
           }
           std::vector<uint8_t> before(surface.Pixels().begin(), surface.Pixels().end());
           ReferencePaint reference(before);

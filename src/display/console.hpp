@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string_view>
 
 #include "display/surface.hpp"
@@ -46,13 +48,23 @@ class TextConsole {
   void SetTextModeStream(std::ostream& stream) { textMode_ = &stream; }
 
  private:
+  using CellPixels = std::array<uint8_t, kCellWidth * kCellHeight>;
+  // The characters' cells as pixels in the console's colours, each made at its first use.
+  struct Cells {
+    std::bitset<256> made;
+    std::array<CellPixels, 256> pixels;
+  };
+
   void PutCharacter(uint8_t code);
+  const CellPixels& Cell(uint8_t code);
+  [[gnu::cold, gnu::noinline]] void MakeCell(uint8_t code);
 
   DrawingSurface& surface_;
   std::ostream* textMode_;
   int row_ = 1;
   int column_ = 1;
   uint8_t foreground_ = kForeground;
+  std::unique_ptr<Cells> cells_;
 };
 
 }  // namespace karvellon

@@ -27,10 +27,19 @@ char* DigitsBefore(char* end, uint64_t magnitude, bool grouping) {
   }
 }
 
+// n rounded to the nearest whole number, halves away from zero, as llround does, without the
+// library call where the fraction is exact (below 2^53 in size), which is every number here.
+long long RoundedWhole(double n) {
+  if (!(std::fabs(n) < 0x1p53)) return std::llround(n);
+  const auto whole = static_cast<long long>(n);  // toward zero
+  const double fraction = n - static_cast<double>(whole);
+  return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
+
 }  // namespace
 
 std::string NumberToText(double n) {
-  const long long whole = std::llround(n);
+  const long long whole = RoundedWhole(n);
   char text[24];
   char* const end = text + sizeof text;
   const uint64_t magnitude =

@@ -261,6 +261,34 @@ SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
   return scan;
 }
 
+// A run of 1 to 32 pixels in overlapping stores, in line where it is used (strokes, small
+// boxes).
+[[gnu::always_inline]] inline void FillShortRun(uint8_t* p, size_t n, uint8_t paint) {
+  const uint64_t paints = 0x0101010101010101u * paint;
+  if (n >= 16) {
+#if defined(__SSE2__)
+    const __m128i wide = _mm_set1_epi8(static_cast<char>(paint));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), wide);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), wide);
+#else
+    std::memcpy(p, &paints, 8);
+    std::memcpy(p + 8, &paints, 8);
+    std::memcpy(p + n - 16, &paints, 8);
+    std::memcpy(p + n - 8, &paints, 8);
+#endif
+  } else if (n >= 8) {
+    std::memcpy(p, &paints, 8);
+    std::memcpy(p + n - 8, &paints, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &paints, 4);
+    std::memcpy(p + n - 4, &paints, 4);
+  } else {
+    p[0] = paint;
+    p[n / 2] = paint;
+    p[n - 1] = paint;
+  }
+}
+
 // A run of the paint colour; short runs are common, so no call for them.
 void FillRun(uint8_t* p, size_t n, uint8_t paint) {
 #if defined(__SSE2__)
@@ -318,6 +346,65 @@ const bool kAvx2 = [] {
   __builtin_cpu_init();  // this may run before the library's own constructors
   return __builtin_cpu_supports("avx2") != 0;
 }();
+
+// A span of 32 or more pixels walking on: whether it holds border (and is all border), else
+// painted whole; its 32-byte loads and stores overlap at the end. Where border and paint are
+// one colour, a span without border is all unpainted and one compare a pixel says which.
+enum class SpanWalk { kPainted, kPaintedUnchanged, kAllBorder, kSomeBorder };
+template <bool kToPaint>
+__attribute__((target("avx2"))) SpanWalk WalkSpanAvx2(uint8_t* p, size_t n, uint8_t paint,
+                                                      uint8_t border) {
+  const __m256i borders = _mm256_set1_epi8(static_cast<char>(border));
+  const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
+  const auto* in = reinterpret_cast<const __m256i*>(p);
+  __m256i anyBorder = _mm256_setzero_si256();
+  __m256i allPaint = _mm256_set1_epi8(-1);
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128, in += 4) {
+    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+    const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
+    anyBorder = _mm256_or_si256(
+        anyBorder, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, borders),
+                                                   _mm256_cmpeq_epi8(b, borders)),
+                                   _mm256_or_si256(_mm256_cmpeq_epi8(c, borders),
+                                                   _mm256_cmpeq_epi8(d, borders))));
+    if constexpr (!kToPaint)
+      allPaint = _mm256_and_si256(
+          allPaint, _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, paints),
+                                                      _mm256_cmpeq_epi8(b, paints)),
+                                     _mm256_and_si256(_mm256_cmpeq_epi8(c, paints),
+                                                      _mm256_cmpeq_epi8(d, paints))));
+  }
+  auto take = [&](const __m256i v) __attribute__((always_inline, target("avx2"))) {
+    anyBorder = _mm256_or_si256(anyBorder, _mm256_cmpeq_epi8(v, borders));
+    if constexpr (!kToPaint) allPaint = _mm256_and_si256(allPaint, _mm256_cmpeq_epi8(v, paints));
+  };
+  for (; i + 32 <= n; i += 32, ++in) take(_mm256_loadu_si256(in));
+  if (i < n) take(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)));
+  if (_mm256_movemask_epi8(anyBorder) != 0) {
+    // A row of border just where the span is (a region's last row, most often) stops it.
+    __m256i allBorder = _mm256_set1_epi8(-1);
+    for (i = 0; i + 32 <= n; i += 32)
+      allBorder = _mm256_and_si256(
+          allBorder,
+          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), borders));
+    allBorder = _mm256_and_si256(
+        allBorder,
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)), borders));
+    return _mm256_movemask_epi8(allBorder) == -1 ? SpanWalk::kAllBorder : SpanWalk::kSomeBorder;
+  }
+  auto* out = reinterpret_cast<__m256i*>(p);
+  for (i = 0; i + 128 <= n; i += 128, out += 4) {
+    _mm256_storeu_si256(out, paints);
+    _mm256_storeu_si256(out + 1, paints);
+    _mm256_storeu_si256(out + 2, paints);
+    _mm256_storeu_si256(out + 3, paints);
+  }
+  for (; i + 32 <= n; i += 32, ++out) _mm256_storeu_si256(out, paints);
+  if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), paints);
+  if constexpr (kToPaint) return SpanWalk::kPainted;
+  return _mm256_movemask_epi8(allPaint) == -1 ? SpanWalk::kPaintedUnchanged : SpanWalk::kPainted;
+}
 #endif
 
 void FillWide(uint8_t* p, size_t n, uint8_t value) {
@@ -563,7 +650,11 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
   const Nanos boxCost = rowCost * (bottom - top + 1);
   if (!clock_.SyncWithin(boxCost)) {
     // No sync point within the box: no one can see it half drawn.
-    for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(row, width, colour_);
+    if (width <= 32) {
+      for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillShortRun(row, width, colour_);
+    } else {
+      for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(row, width, colour_);
+    }
     clock_.Charge(boxCost);
     return;
   }
@@ -643,7 +734,12 @@ void DrawingSurface::Stroke(Point from, Point to) {
     if (from.y == to.y) {
       const int left = std::min(from.x, to.x);
       const int pixels = std::abs(to.x - from.x) + 1;
-      FillRun(Row(from.y) + left, static_cast<size_t>(pixels), colour_);
+      uint8_t* const start = Row(from.y) + left;
+      if (pixels <= 32) {
+        FillShortRun(start, static_cast<size_t>(pixels), colour_);
+      } else {
+        FillRun(start, static_cast<size_t>(pixels), colour_);
+      }
       clock_.Charge(pixels * kCosts.pixel);
       return;
     }
@@ -652,7 +748,14 @@ void DrawingSurface::Stroke(Point from, Point to) {
       const int top = std::min(from.y, to.y);
       const int pixels = std::abs(to.y - from.y) + 1;
       uint8_t* pixel = Row(top) + from.x;
-      for (int i = 0; i < pixels; ++i, pixel += kScreenWidth) *pixel = ink;
+      int i = 0;
+      for (; i + 4 <= pixels; i += 4, pixel += 4 * kScreenWidth) {
+        pixel[0] = ink;
+        pixel[kScreenWidth] = ink;
+        pixel[2 * kScreenWidth] = ink;
+        pixel[3 * kScreenWidth] = ink;
+      }
+      for (; i < pixels; ++i, pixel += kScreenWidth) *pixel = ink;
       clock_.Charge(pixels * kCosts.pixel);
       return;
     }
@@ -713,6 +816,27 @@ void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows,
     WriteCellRow(x, y + static_cast<int>(line), rows[line], foreground, background);
 }
 
+bool DrawingSurface::WriteCellPixels(int x, int y, std::span<const uint8_t, 128> pixels) {
+  constexpr Nanos kCellCost = 16 * 8 * kCosts.pixel;
+  if (x < kClipLeft || x + 8 > kClipRight + 1 || y < kClipTop || y + 16 > kClipBottom + 1 ||
+      clock_.SyncWithin(kCellCost))
+    return false;
+  uint8_t* at = Row(y) + x;
+#if defined(__SSE2__)
+  // Two rows a load.
+  for (size_t line = 0; line < 16; line += 2, at += 2 * kScreenWidth) {
+    const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + 8 * line));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), rows);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + kScreenWidth), _mm_unpackhi_epi64(rows, rows));
+  }
+#else
+  for (size_t line = 0; line < 16; ++line, at += kScreenWidth)
+    std::memcpy(at, pixels.data() + 8 * line, 8);
+#endif
+  clock_.Charge(kCellCost);
+  return true;
+}
+
 // Paints from x rightwards through open pixels; x itself must be open.
 DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8_t paint,
                                                       uint8_t border) {
@@ -752,6 +876,24 @@ DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   uint8_t* row = Row(y);
   if (row[x] == border) return;
+  if (paintQueueCapacity_ > SmallPaint::kQueueCapacity) {
+    // A small region (the marker's parts, say) is worked out first and then written at once,
+    // when no one can see it half painted.
+    if (!smallPaint_) smallPaint_ = std::make_unique<SmallPaint>();
+    if (smallPaint_->Trace(pixels_.data(), x, y, paint, border)) {
+      const Nanos cost = smallPaint_->Written() * kCosts.pixel;
+      if (!clock_.SyncWithin(cost)) {
+        smallPaint_->Apply(pixels_.data(), paint);
+        clock_.Charge(cost);
+        return;
+      }
+    }
+  }
+  FloodRows(x, y, paint, border);
+}
+
+void DrawingSurface::FloodRows(int x, int y, uint8_t paint, uint8_t border) {
+  uint8_t* row = Row(y);
   if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
   paintHead_ = 0;
   paintCount_ = 0;
@@ -857,6 +999,23 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
 #endif
   if (first != kClipLeft && row[first - 1] != border) return Walk::kOther;
   if (last != kClipRight && row[last + 1] != border) return Walk::kOther;
+#if defined(KARVELLON_AVX2_FILL)
+  if (length >= 32 && kAvx2) {
+    const auto walk = paint == border ? WalkSpanAvx2<true> : WalkSpanAvx2<false>;
+    switch (walk(row + first, static_cast<size_t>(length), paint, border)) {
+      case SpanWalk::kPainted:
+        clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+        return Walk::kOn;
+      case SpanWalk::kPaintedUnchanged:
+        clock_.Charge(static_cast<Nanos>(length) * kCosts.pixel);
+        return Walk::kStops;
+      case SpanWalk::kAllBorder:
+        return Walk::kStops;
+      case SpanWalk::kSomeBorder:
+        return Walk::kOther;
+    }
+  }
+#endif
   const SpanScan scan = ScanSpan(row + first, static_cast<size_t>(length), paint, border);
   if (scan.border) {
     // A row of border just where the span is (a region's last row, most often) holds nothing

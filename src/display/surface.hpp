@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/clock.hpp"
+#include "display/small_paint.hpp"
 #include "platform/host.hpp"
 
 namespace karvellon {
@@ -98,6 +99,10 @@ class DrawingSurface {
   // The whole 8 x 16 cell at (x, y), its rows top down, each charged as WriteCellRow charges it.
   void WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
                  uint8_t background);
+  // The same cell given as its 16 rows of 8 pixels, written and charged at once when it lies
+  // wholly on the surface and no sync point falls within it; else nothing is written and the
+  // answer is false (WriteCell then writes it row by row).
+  bool WriteCellPixels(int x, int y, std::span<const uint8_t, 128> pixels);
 
   // The paint queue's fixed capacity, in entries: far more than any paint of this surface has
   // pending at once (a whole-screen paint keeps one or two).
@@ -133,6 +138,8 @@ class DrawingSurface {
   // The clipped line from a to b in the current colour and line style.
   void Line(Point a, Point b);
   void Flood(int x, int y, uint8_t paint, uint8_t border);
+  // The paint row by row through the queue, each run charged as it is painted.
+  [[gnu::noinline]] void FloodRows(int x, int y, uint8_t paint, uint8_t border);
   // The row a span leads to, when it is open just where the span is, from border to border:
   // painted, and kOn if that changed it (the span walks on) or kStops if not. kStops too when
   // the row is all border there. kOther, with nothing painted, when the row needs the general
@@ -160,6 +167,8 @@ class DrawingSurface {
   std::unique_ptr<PaintSlot[]> paintQueue_;
   size_t paintHead_ = 0;
   size_t paintCount_ = 0;
+  // Small regions' paints, made at the first paint.
+  std::unique_ptr<SmallPaint> smallPaint_;
 };
 
 }  // namespace karvellon

@@ -100,6 +100,64 @@ TEST_F(Console, ASpaceClearsItsWholeCellToBackgroundAndNothingAround) {
   }
 }
 
+// Syncs at every charge, as a window does when time runs past its next frame: the console
+// then writes a cell row by row.
+class EverySyncHost : public Host {
+ public:
+  void Attach(std::span<const uint8_t>, KeyboardHandler&) override {}
+  void OpenDisplay() override {}
+  void RestoreDisplay() override {}
+  Nanos Sync(Nanos now) override {
+    ++syncs;
+    return now + 1;
+  }
+  void PlayTone(const Tone&) override {}
+  void Silence(Nanos) override {}
+  int syncs = 0;
+};
+
+TEST(ConsoleCells, EveryCodeShowsItsGlyphAndCostsItsCellAtOnceOrRowByRow) {
+  // Each code twice (the second time from the cell the first made), over a box of another
+  // colour, with no sync point near and with one at every charge.
+  for (const bool syncing : {false, true}) {
+    SCOPED_TRACE(syncing ? "syncing at every charge" : "no sync point near");
+    EverySyncHost host;
+    VirtualClock clock(syncing ? &host : nullptr);
+    DrawingSurface surface(clock);
+    TextConsole console(surface);
+    surface.EnterGraphicsMode();
+    for (int round = 0; round < 2; ++round) {
+      for (int code = 0; code < 256; ++code) {
+        surface.FillBox({0, 0}, {639, 479}, 6);
+        const int row = 1 + code % kConsoleRows;
+        const int column = 1 + code % kConsoleColumns;
+        console.LocateCursor(row, column);
+        const int syncsBefore = host.syncs;
+        const Nanos before = clock.Now();
+        console.Write(std::string(1, static_cast<char>(code)));
+        ASSERT_EQ(clock.Now() - before, kCellWidth * kCellHeight * kCosts.pixel) << code;
+        if (syncing) {
+          ASSERT_EQ(host.syncs - syncsBefore, kCellHeight) << code;
+        }
+        const int left = kCellWidth * (column - 1);
+        const int top = kCellHeight * (row - 1);
+        for (int y = top - 1; y <= top + kCellHeight; ++y) {
+          for (int x = left - 1; x <= left + kCellWidth; ++x) {
+            if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) continue;
+            const bool inCell = x >= left && x < left + kCellWidth && y >= top &&
+                                y < top + kCellHeight;
+            const bool ink = inCell && ((kFont8x16[static_cast<size_t>(code)]
+                                                  [static_cast<size_t>(y - top)] >>
+                                         (7 - (x - left))) & 1) != 0;
+            ASSERT_EQ(surface.At(x, y), inCell ? (ink ? 15 : 0) : 6)
+                << "code " << code << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Console, WritingCostsVirtualTime) {
   const Nanos before = clock_.Now();
   console_.Write("AB");

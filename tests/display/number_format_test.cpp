@@ -73,5 +73,25 @@ TEST(NumberToText, BlankBeforeNonNegativeAndNothingAfter) {
   for (const auto& c : cases) EXPECT_EQ(NumberToText(c.n), c.expected) << c.n;
 }
 
+TEST(NumberToText, ANumberBetweenWholesGoesToTheNearestHalvesAwayFromZero) {
+  const struct {
+    double n;
+    const char* expected;
+  } cases[] = {
+      {2.5, " 3"},
+      {-2.5, "-3"},
+      {0.5, " 1"},
+      {-0.5, "-1"},
+      {0.49999999999999994, " 0"},  // the largest below a half
+      {-0.49999999999999994, " 0"},
+      {1.4999999999999998, " 1"},
+      {4503599627370495.5, " 4503599627370496"},  // the last with a half
+      {9007199254740993.0, " 9007199254740992"},  // 2^53 + 1 is not a double: 2^53
+      {1e17, " 100000000000000000"},
+      {-1e17, "-100000000000000000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberToText(c.n), c.expected) << c.n;
+}
+
 }  // namespace
 }  // namespace karvellon

@@ -704,6 +704,9 @@ class ReferencePaint {
     }
     return std::move(seen_);
   }
+  // The picture once painted, and the pixels the runs wrote (each as often as written).
+  const std::vector<uint8_t>& Picture() const { return pixels_; }
+  int64_t Written() const { return written_; }
 
  private:
   struct Item {
@@ -715,6 +718,7 @@ class ReferencePaint {
   };
   uint8_t& At(int x, int y) { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
   void Seen(int pixels) {
+    written_ += pixels;
     if (pixels != 0) seen_.push_back(BoxDigest(pixels_, box_));
   }
   Run Right(int y, int x) {
@@ -773,6 +777,7 @@ class ReferencePaint {
   uint8_t border_ = 0;
   std::deque<Item> queue_;
   std::vector<uint64_t> seen_;
+  int64_t written_ = 0;
 };
 
 // Sees the box of the picture at every charge that moves the clock.
@@ -837,6 +842,76 @@ TEST(FloodPaintOrder, RowsArePaintedInTheOrderOfARowAtATimeQueue) {
                            1);
         ASSERT_EQ(host.seen.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(host.seen[i], expected[i]) << "run " << i;
+      }
+    }
+  }
+}
+
+TEST(FloodPaintOfSmallRegions, PaintsAndChargesAsTheRowAtATimeQueue) {
+  // With no sync point near, a small region is worked out before it is painted, and a paint
+  // that reads like an earlier one repeats what that one wrote: the picture and the time are
+  // still the reference's. Regions that fit the paint's window and ones that reach past it
+  // across or down, at the screen's edges and corners, each painted four times on the same
+  // surface: on its picture, on that picture again (which reads as the first did), with one
+  // pixel of it changed and with a row of it in the paint colour.
+  struct Box {
+    int left, top, right, bottom;
+  };
+  const Box boxes[] = {
+      {300, 200, 325, 212},  // a marker's size
+      {290, 180, 345, 238},  // about the window
+      {280, 200, 370, 215},  // wider than the window
+      {300, 150, 320, 260},  // taller than it
+      {0, 0, 40, 30},        {610, 455, 639, 479}, {0, 300, 30, 340},  {600, 0, 639, 70},
+      {560, 100, 639, 130},  // against the right edge, past the window on the left
+      {10, 440, 90, 479}};
+  for (const uint8_t paint : {uint8_t{2}, uint8_t{1}}) {
+    uint32_t random = 2024;
+    auto next = [&](uint32_t n) {
+      random = random * 1664525u + 1013904223u;
+      return (random >> 8) % n;
+    };
+    for (const Box& box : boxes) {
+      for (int picture = 0; picture < 6; ++picture) {
+        SCOPED_TRACE(::testing::Message() << "paint " << int{paint} << ", box at " << box.left
+                                          << "," << box.top << ", picture " << picture);
+        VirtualClock clock;
+        DrawingSurface surface(clock);
+        surface.EnterGraphicsMode();
+        const uint32_t borderOneIn = picture < 3 ? 30 + 20 * picture : 3 + picture;
+        auto put = [&](int x, int y, int16_t colour) { surface.FillBox(P(x, y), P(x, y), colour); };
+        for (int y = box.top; y <= box.bottom; ++y)
+          for (int x = box.left; x <= box.right; ++x) {
+            const bool edge = x == box.left || x == box.right || y == box.top || y == box.bottom;
+            put(x, y, edge || next(borderOneIn) == 0 ? 1 : next(3) == 0 ? 2 : 0);
+          }
+        const int seedX = box.left + 1 + static_cast<int>(next(box.right - box.left - 1));
+        const int seedY = box.top + 1 + static_cast<int>(next(box.bottom - box.top - 1));
+        const int changeX = box.left + static_cast<int>(next(box.right - box.left + 1));
+        const int changeY = box.top + static_cast<int>(next(box.bottom - box.top + 1));
+        const std::vector<uint8_t> start(surface.Pixels().begin(), surface.Pixels().end());
+        for (int round = 0; round < 4; ++round) {
+          SCOPED_TRACE(::testing::Message() << "round " << round);
+          if (round > 0) {
+            // Back to the picture, pixel by pixel: the third time with one pixel turned border
+            // or open, the fourth with the open pixels of a row in the paint colour.
+            for (int y = box.top; y <= box.bottom; ++y)
+              for (int x = box.left; x <= box.right; ++x)
+                put(x, y, start[static_cast<size_t>(y) * kScreenWidth + x]);
+            if (round == 2) put(changeX, changeY, surface.At(changeX, changeY) == 1 ? 0 : 1);
+            if (round == 3)
+              for (int x = box.left + 1; x < box.right; ++x)
+                if (surface.At(x, changeY) != 1) put(x, changeY, paint);
+          }
+          std::vector<uint8_t> before(surface.Pixels().begin(), surface.Pixels().end());
+          ReferencePaint reference(before);
+          reference.Paint(seedX, seedY, paint, 1, box.left, box.top, box.right, box.bottom);
+          const Nanos time = clock.Now();
+          surface.FloodPaint(P(seedX, seedY), paint, 1);
+          ASSERT_TRUE(std::equal(surface.Pixels().begin(), surface.Pixels().end(),
+                                 reference.Picture().begin()));
+          EXPECT_EQ(clock.Now() - time, reference.Written() * kCosts.pixel);
+        }
       }
     }
   }

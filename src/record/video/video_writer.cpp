@@ -23,6 +23,7 @@ extern "C" {
 #include "record/video/h264_repeats.hpp"
 #include "record/video/video_colours.hpp"
 #include "record/video/vp9_repeats.hpp"
+#include "record/video/zero_pages.hpp"
 #include "platform/host.hpp"
 #include "record/video_module.hpp"
 
@@ -231,8 +232,14 @@ struct VideoWriter::State {
     Dictionary options;
     VideoOptions(settings.container, *video, options);
 
+    const std::vector<AddressRange> before = AnonymousMappings();
     if (const int code = avcodec_open2(video, video->codec, &options.entries); code < 0)
       return Fail(std::string("cannot start the ") + codecs.video + " encoder", code);
+    // The VP9 encoder clears a buffer for the coefficients of a worst-case frame (59 MB at
+    // 1280 x 960) of which a picture of flat colours fills a few pages: the pages it only
+    // cleared go back to the system. (The H.264 encoder's threads are running by now, so
+    // nothing is given back there; it holds no such buffer.)
+    ReleaseZeroPages(Uncovered(AnonymousMappings(), before));
     if (const int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0)
       return Fail("cannot set up the video stream", code);
     videoStream->time_base = video->time_base;

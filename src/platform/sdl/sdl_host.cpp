@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -159,6 +160,16 @@ class DefaultEnvironment {
   bool ours_;
 };
 
+// Whether D-Bus would have to start a session bus of its own: the environment names none and
+// the user's runtime folder holds none (where the D-Bus library looks before launching one).
+bool NoSessionBus() {
+  if (!unset("DBUS_SESSION_BUS_ADDRESS")) return false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return true;
+  std::error_code error;
+  return !std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error);
+}
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::string& why) {
@@ -177,6 +188,14 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
     // and what a key typed is never shown; characters of any layout are typed without the
     // table. So the input method starts with an empty one, unless the user names a table.
     const DefaultEnvironment noComposeTable("XCOMPOSEFILE", "/dev/null");
+    // SDL also joins the session bus, for a bus input method (no more use than compose
+    // sequences) and to ask a desktop's screen saver to hold off. Where there is no session
+    // bus, the D-Bus library would go looking for a program to start one, which when found
+    // stays behind as a daemon after the show; a desktop whose screen saver listens on a bus
+    // names that bus. Without one SDL holds the X server's own saver off, as always when it
+    // finds no bus. An address of no known kind fails at once, and SDL does not try again.
+    std::optional<DefaultEnvironment> noBusLaunch;
+    if (NoSessionBus()) noBusLaunch.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const std::string sdlError = SDL_GetError();
       why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);

@@ -1,5 +1,5 @@
-// The macro interpreter on its hot paths: the tour's marker and long glyph runs, in commands
-// per second.
+// The macro interpreter on its hot paths: the tour's marker (read from its text, and called as
+// the tour calls it) and long glyph runs, in commands per second.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -47,11 +47,12 @@ struct Bench {
   Bench() { surface.EnterGraphicsMode(); }
 };
 
-void BM_RunMacroMarker(benchmark::State& state) {
-  Bench bench;
+// Markers on a grid of free places, so that each run paints afresh; the screen is cleared,
+// untimed, only when the grid is full, which keeps the timer's own pauses out of the figure.
+// `marker` is the run: the marker's text itself, or "X" calling it as the tour does, which
+// runs its decoded form from the second run on.
+void MarkerRuns(benchmark::State& state, Bench& bench, std::string_view marker) {
   bench.macro.RunMacro(kNormalScale);
-  // Markers on a grid of free places, so that each run paints afresh; the screen is cleared,
-  // untimed, only when the grid is full, which keeps the timer's own pauses out of the figure.
   constexpr int kColumns = 15;
   constexpr int kRows = 18;
   int place = kColumns * kRows;
@@ -66,11 +67,23 @@ void BM_RunMacroMarker(benchmark::State& state) {
     bench.surface.SetPen(Pen{static_cast<int16_t>(10 + 40 * (place % kColumns)),
                              static_cast<int16_t>(30 + 25 * (place / kColumns))});
     ++place;
-    bench.macro.RunMacro(kMarkerIcon);
+    bench.macro.RunMacro(marker);
   }
   state.SetItemsProcessed(state.iterations() * CountCommands(kMarkerIcon));
 }
+
+void BM_RunMacroMarker(benchmark::State& state) {
+  Bench bench;
+  MarkerRuns(state, bench, kMarkerIcon);
+}
 BENCHMARK(BM_RunMacroMarker);
+
+void BM_RunMacroMarkerCalled(benchmark::State& state) {
+  Bench bench;
+  const std::string marker(kMarkerIcon);
+  MarkerRuns(state, bench, "X" + bench.macro.Reference(marker));
+}
+BENCHMARK(BM_RunMacroMarkerCalled);
 
 void GlyphRunAtScale(benchmark::State& state, std::string_view scale) {
   Bench bench;

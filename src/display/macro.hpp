@@ -84,8 +84,34 @@ class MacroLanguage {
   // The largest size of a number in a macro string.
   static constexpr int kMaxNumber = 32767;
 
+  // The sizes of string "X" keeps a decoded form of (see Decoded): shorter ones cost less to
+  // read than to look up.
+  static constexpr size_t kMinDecodedSize = 8;
+  static constexpr size_t kMaxDecodedSize = 32767;
+
  private:
   class Run;
+  class Decoder;
+
+  // One command of a string as it was read from its text, numbers and all.
+  struct Op {
+    uint8_t kind;
+    int16_t a;       // the command's numbers; the handle of a call
+    int16_t b;       // for a call: where the text after its reference begins
+    uint16_t start;  // where the command's text begins, the blanks before it included
+  };
+  // The last contents a handle's string had when "X" ran it, and their decoded form once the
+  // same contents run a second time.
+  struct DecodedString {
+    std::string text;
+    std::vector<Op> ops;    // empty: not decoded (yet)
+    bool textOnly = false;  // the text has a fault somewhere: it is always read as text
+  };
+  // The decoded form of `text` (of a size from kMinDecodedSize to kMaxDecodedSize), the
+  // contents of the string `handle` names, when "X" has run exactly these contents before;
+  // nullptr when the text is to be read as it runs. A form is used only for the very bytes it
+  // was made from, whatever happened to the string or the handle between runs.
+  const Op* Decoded(uint16_t handle, const std::string& text);
 
   const std::string* Resolve(uint16_t handle) const {
     return handle < handles_.size() ? handles_[handle] : nullptr;
@@ -98,7 +124,7 @@ class MacroLanguage {
   static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
   DrawingSurface& surface_;
-  std::vector<const std::string*> handles_;  // by handle; nullptr once released
+  std::vector<const std::string*> handles_;                      // by handle; nullptr once released
   std::unordered_map<const std::string*, uint16_t> byVariable_;  // the live ones
   std::set<uint16_t> freed_;
   uint64_t commands_ = 0;
@@ -110,6 +136,7 @@ class MacroLanguage {
   uint64_t stepLimit_ = kNever;
   std::function<void()> watcher_;
   StopSite lastStop_;
+  std::vector<DecodedString> decoded_;  // by handle, as far as "X" has run them
 };
 
 }  // namespace karvellon

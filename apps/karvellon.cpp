@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
                "start the show again after its closing screen, until the program is ended");
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
 
-  IconPicture icon = DrawMarkerIcon(64);
-  options.iconSize = icon.size;
-  options.iconRgba = std::move(icon.rgba);
+  options.drawIcon = [] {
+    IconPicture icon = DrawMarkerIcon(64);
+    return IconPixels{icon.size, std::move(icon.rgba)};
+  };
   std::string why;
   std::unique_ptr<SdlHost> host = SdlHost::Start(options, why);
   if (!host) return NoDisplay(why);

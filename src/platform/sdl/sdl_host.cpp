@@ -104,13 +104,17 @@ bool ShowsNothing(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
 }
 
-constexpr uint32_t Argb(const Rgb& c) {
-  return 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+// The texture's format: that of an X server's usual 24-bit window, so that SDL's software
+// renderer copies rows without converting or blending a pixel (any renderer takes it).
+constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
+
+constexpr uint32_t Xrgb(const Rgb& c) {
+  return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
 }
 
-constexpr std::array<uint32_t, 16> kPaletteArgb = [] {
+constexpr std::array<uint32_t, 16> kPaletteXrgb = [] {
   std::array<uint32_t, 16> colours{};
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = Argb(kDefaultPalette[i]);
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = Xrgb(kDefaultPalette[i]);
   return colours;
 }();
 
@@ -138,6 +142,23 @@ class QuietStderr {
   int saved_;
 };
 
+// Sets an environment variable that the user has not set, for as long as it lives.
+class DefaultEnvironment {
+ public:
+  DefaultEnvironment(const char* name, const char* value) : name_(name), ours_(unset(name)) {
+    if (ours_) setenv(name_, value, 1);
+  }
+  ~DefaultEnvironment() {
+    if (ours_) unsetenv(name_);
+  }
+  DefaultEnvironment(const DefaultEnvironment&) = delete;
+  DefaultEnvironment& operator=(const DefaultEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool ours_;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::string& why) {
@@ -149,10 +170,18 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
   if (unset("SDL_VIDEODRIVER") && unset("WAYLAND_DISPLAY") && unset("XDG_RUNTIME_DIR")) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    const std::string sdlError = SDL_GetError();
-    why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);
-    return nullptr;
+  {
+    // SDL opens X's input method for its text events, and Xlib's own input method starts by
+    // reading the locale's whole table of compose sequences: half a megabyte of text, more
+    // than half of SDL's start. The show has no use for them: any key it reads ends the tour
+    // and what a key typed is never shown; characters of any layout are typed without the
+    // table. So the input method starts with an empty one, unless the user names a table.
+    const DefaultEnvironment noComposeTable("XCOMPOSEFILE", "/dev/null");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      const std::string sdlError = SDL_GetError();
+      why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);
+      return nullptr;
+    }
   }
   auto host = std::make_unique<SdlHost>(Token{}, options);
   host->sdlUp_ = true;
@@ -189,7 +218,7 @@ SdlHost::SdlHost(Token, const WindowOptions& options)
         if (keyboard_ != nullptr) keyboard_->HandleKeyPress(key);
       }),
       shown_(kScreenPixels, 0),
-      rgb_(kScreenPixels, kPaletteArgb[0]) {}
+      rgb_(kScreenPixels, kPaletteXrgb[0]) {}
 
 SdlHost::~SdlHost() {
   CloseWindow();
@@ -228,7 +257,6 @@ void SdlHost::OpenDisplay() {
   // new one appearing under the user's and the tests' eyes).
   if (!software && unset("SDL_RENDER_DRIVER")) window_ = create(flags | SDL_WINDOW_OPENGL);
   if (window_ == nullptr) window_ = create(flags);
-  if (window_ != nullptr) SetIcon();
   if (window_ != nullptr)
     renderer_ = SDL_CreateRenderer(window_, -1, software ? SDL_RENDERER_SOFTWARE : 0);
   // OpenGL that turns out to be software after all (a graphics device the X server does not
@@ -245,7 +273,7 @@ void SdlHost::OpenDisplay() {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     partialUpdates_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
   }
   if (texture_ == nullptr) {
@@ -262,14 +290,16 @@ void SdlHost::OpenDisplay() {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     frameInterval_ = kNanosPerSecond / mode.refresh_rate;
   }
-  // Everything that takes its time before the window maps, so that the first picture follows
-  // the map at once: the input method, and the first picture's own costs (the window's frame
-  // buffer made and first touched, the first conversion), paid on the hidden window.
   SDL_StartTextInput();
   textureStale_ = true;
-  Present(true);
+  // The window maps at the next sync, with the first drawing in it: one picture at the map,
+  // not a black one first.
+}
+
+void SdlHost::ShowWindow() {
+  if (windowShown_) return;
   SDL_ShowWindow(window_);
-  Present(true);
+  windowShown_ = true;
 }
 
 void SdlHost::CloseWindow() {
@@ -279,6 +309,9 @@ void SdlHost::CloseWindow() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  windowShown_ = false;
+  openedAt_ = -1;
+  iconSet_ = false;
 }
 
 void SdlHost::RestoreDisplay() {
@@ -305,16 +338,27 @@ void SdlHost::StartAgain() {
 }
 
 Nanos SdlHost::Sync(Nanos now) {
-  // Before the mode switch there is nothing to see or hear, so the program's first steps run
-  // unpaced and the window comes up at once; the wall clock is tied on with the window.
-  const bool shown = window_ != nullptr || displayGone_;
+  // Until the window maps there is nothing to see or hear, so the program's first steps run
+  // unpaced and the window comes up at once; the wall clock is tied on at the map.
+  bool mappedNow = false;
+  if (window_ != nullptr && !windowShown_) {
+    // The window maps with the first drawing in it rather than black (or, should nothing be
+    // drawn, a sync step after the mode switch).
+    if (openedAt_ < 0) openedAt_ = now;
+    if (now - openedAt_ >= kSyncStep || PictureChanged()) {
+      drawnShown_ = Present(true);
+      if (drawnShown_) nextFrame_ = SteadyNow() + frameInterval_;
+      mappedNow = true;
+    }
+  }
+  const bool shown = windowShown_ || displayGone_;
   Nanos wait = shown ? pacer_.Pace(now, SteadyNow()) : 0;
   while (wait > 0 && gEndSignal == 0) {
     const Nanos slice = std::min<Nanos>(wait, 20'000'000);
     std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
     wait -= slice;
   }
-  if (window_ != nullptr) {
+  if (windowShown_) {
     PumpEvents();
     const Nanos wall = SteadyNow();
     if (titleNoticeEnd_ != 0 && wall >= titleNoticeEnd_) {
@@ -322,12 +366,15 @@ Nanos SdlHost::Sync(Nanos now) {
       titleNoticeEnd_ = 0;
     }
     HidePointerAtRest(wall);
-    if (redraw_ || wall >= nextFrame_) {
+    // The events of the map (shown, exposed) ask for the whole picture again: at the next sync.
+    if (!mappedNow && (redraw_ || wall >= nextFrame_)) {
       // The frames' pace starts with the first one that shows something drawn: until then
       // every sync looks, so the first drawing is on screen at once.
       drawnShown_ = Present(redraw_);
       if (drawnShown_) nextFrame_ = wall + frameInterval_;
     }
+    // The icon is drawn once the first picture is out, which it would only have held up.
+    if (drawnShown_) SetIcon();
   }
   if (gEndSignal != 0) endRequested_ = true;
   if (endRequested_ && !displayGone_) throw EndRequested{};
@@ -342,7 +389,9 @@ Nanos SdlHost::Sync(Nanos now) {
 }
 
 void SdlHost::KeyWanted(Nanos /*now*/) {
-  if (window_ != nullptr) Present(false);
+  if (window_ == nullptr) return;
+  Present(redraw_ || !windowShown_);
+  SetIcon();
 }
 
 void SdlHost::PlayTone(const Tone& tone) {
@@ -401,13 +450,19 @@ void SdlHost::PumpEvents() {
   keys_.Flush();
 }
 
+bool SdlHost::PictureChanged() const {
+  return pixels_.size() == shown_.size() &&
+         std::memcmp(pixels_.data(), shown_.data(), shown_.size()) != 0;
+}
+
 void SdlHost::ConvertRect(const PictureRect& rect) {
+  const auto width = static_cast<size_t>(rect.w);
   for (int y = rect.y; y < rect.y + rect.h; ++y) {
-    const size_t row = static_cast<size_t>(y) * kScreenWidth;
-    for (size_t i = row + rect.x; i < row + rect.x + rect.w; ++i) {
-      shown_[i] = pixels_[i];
-      rgb_[i] = kPaletteArgb[pixels_[i] & 0x0F];
-    }
+    const size_t start = static_cast<size_t>(y) * kScreenWidth + rect.x;
+    const uint8_t* from = pixels_.data() + start;
+    uint32_t* to = rgb_.data() + start;
+    std::memcpy(shown_.data() + start, from, width);
+    for (size_t i = 0; i < width; ++i) to[i] = kPaletteXrgb[from[i] & 0x0F];
   }
   const SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
   SDL_UpdateTexture(texture_, &area,
@@ -428,7 +483,8 @@ bool SdlHost::Present(bool force) {
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const PictureRect place = FitPicture(width, height);
   const int scale = place.w / kScreenWidth;
-  if (partialUpdates_ && !force && !textureStale_ && scale * kScreenWidth == place.w) {
+  if (partialUpdates_ && windowShown_ && !force && !textureStale_ &&
+      scale * kScreenWidth == place.w) {
     // The software renderer draws into the window's own surface and keeps it: scale and copy
     // only the rectangles that changed, and send only those to the display.
     std::vector<SDL_Rect> sent;
@@ -442,10 +498,19 @@ bool SdlHost::Present(bool force) {
     SDL_RenderFlush(renderer_);
     SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
   } else {
+    const bool mapping = !windowShown_;
+    // A renderer with buffers of its own draws nothing that shows into an unmapped window.
+    if (mapping && !partialUpdates_) ShowWindow();
     const SDL_Rect target{place.x, place.y, place.w, place.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    if (mapping) {
+      // The software renderer's target is the window's own surface, which holds its picture
+      // while the window is unmapped too: drawn before the map, sent right after it.
+      SDL_RenderFlush(renderer_);
+      ShowWindow();
+    }
     SDL_RenderPresent(renderer_);
   }
   textureStale_ = false;
@@ -494,9 +559,12 @@ void SdlHost::HidePointerAtRest(Nanos wall) {
 }
 
 void SdlHost::SetIcon() {
-  const int size = options_.iconSize;
-  if (size <= 0 || options_.iconRgba.size() != static_cast<size_t>(size) * size * 4) return;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(options_.iconRgba.data(), size, size, 32,
+  if (iconSet_ || !options_.drawIcon) return;
+  iconSet_ = true;
+  IconPixels pixels = options_.drawIcon();
+  const int size = pixels.size;
+  if (size <= 0 || pixels.rgba.size() != static_cast<size_t>(size) * size * 4) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.data(), size, size, 32,
                                                          size * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;  // a window without its icon still shows the show
   SDL_SetWindowIcon(window_, icon);

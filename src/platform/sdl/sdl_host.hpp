@@ -2,6 +2,7 @@
 // presses from SDL's key events, and virtual time paced against the wall clock.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,13 +20,19 @@ struct SDL_Texture;
 
 namespace karvellon {
 
+// The window's icon: size x size pixels, 4 bytes each (red, green, blue, alpha), row-major.
+struct IconPixels {
+  int size = 0;
+  std::vector<uint8_t> rgba;
+};
+
 struct WindowOptions {
   bool fullScreen = false;  // start in full screen
   int scale = 0;            // window scale at start; 0: the largest that fits the desktop
   bool mute = false;        // open no audio device
   bool loop = false;        // the show starts again after its end, in the same window
-  int iconSize = 0;         // the window's icon: iconSize x iconSize RGBA pixels, if any
-  std::vector<uint8_t> iconRgba{};
+  // Draws the window's icon, if any: called once, after the first picture is on screen.
+  std::function<IconPixels()> drawIcon{};
 };
 
 // Thrown by Sync once the window has been closed or SIGINT or SIGTERM has arrived; whoever
@@ -75,11 +82,14 @@ class SdlHost final : public Host {
   void PumpEvents();
   // Shows what changed (everything when forced); true once a drawn picture is on screen.
   bool Present(bool force);
+  // Whether the picture differs from the one last shown.
+  bool PictureChanged() const;
   void ConvertRect(const PictureRect& rect);
   void ToggleFullScreen();
   void SetFullScreen(bool on);
   void HidePointerAtRest(Nanos wall);
   void SavePicture();
+  void ShowWindow();
   void SetIcon();
   void CloseWindow();
 
@@ -95,6 +105,9 @@ class SdlHost final : public Host {
   SDL_Texture* texture_ = nullptr;
   std::vector<uint8_t> shown_;   // the picture as last sent to the texture
   std::vector<uint32_t> rgb_;    // the same as 32-bit colours
+  bool windowShown_ = false;     // mapped
+  Nanos openedAt_ = -1;          // virtual time of the first sync since the mode switch
+  bool iconSet_ = false;
   bool partialUpdates_ = false;  // the renderer keeps its picture between frames
   bool redraw_ = false;          // present even when no pixel changed
   bool textureStale_ = true;     // the texture's content is lost or was never filled

@@ -90,5 +90,44 @@ TEST_F(SdlHostTest, VirtualTimeNeverRunsAheadOfTheWallClock) {
   EXPECT_GE(SteadyNow() - wallStart, 60 * ms - ms);
 }
 
+// The window the host opened (the only one).
+SDL_Window* OnlyWindow() {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  }
+  return nullptr;
+}
+
+bool Mapped(SDL_Window* window) {
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+TEST(SdlHostMap, TheWindowMapsWithTheFirstDrawingOrASyncStepAfterTheModeSwitch) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "drawn at once" : "nothing drawn");
+    std::string why;
+    std::unique_ptr<SdlHost> host = SdlHost::Start(WindowOptions{.mute = true}, why);
+    ASSERT_TRUE(host) << why;
+    std::vector<uint8_t> pixels(kScreenPixels, 0);
+    RecordingKeys keys;
+    host->Attach(pixels, keys);
+    host->OpenDisplay();
+    SDL_Window* window = OnlyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Mapped(window)) << "mapped before the first sync";
+    const Nanos start = 5'000'000;
+    if (drawn) pixels[kScreenWidth * 19 + 19] = 1;
+    host->Sync(start);
+    EXPECT_EQ(Mapped(window), drawn);
+    host->Sync(start + SdlHost::kSyncStep - 1);
+    EXPECT_EQ(Mapped(window), drawn);
+    host->Sync(start + SdlHost::kSyncStep);
+    EXPECT_TRUE(Mapped(window));
+    host->RestoreDisplay();
+  }
+  unsetenv("SDL_VIDEODRIVER");
+}
+
 }  // namespace
 }  // namespace karvellon

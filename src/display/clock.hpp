@@ -26,6 +26,8 @@ class VirtualClock {
   // Whether charging `cost` now would reach the next sync point. While it would not, pieces of
   // work may be charged together: nothing can see the time between them.
   bool SyncWithin(Nanos cost) const { return now_ + cost >= nextSync_; }
+  // The time from now to the next sync point: work costing less than it syncs nowhere.
+  Nanos UntilSync() const { return nextSync_ - now_; }
 
   // The StepPoll fast path: one add and one compare. True when the slow path must run.
   bool AdvancePoll(Nanos cost) {

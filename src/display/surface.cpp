@@ -351,7 +351,8 @@ const bool kAvx2 = [] {
 // painted whole; its 32-byte loads and stores overlap at the end. Where border and paint are
 // one colour, a span without border is all unpainted and one compare a pixel says which.
 enum class SpanWalk { kPainted, kPaintedUnchanged, kAllBorder, kSomeBorder };
-template <bool kToPaint>
+__attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, uint8_t paint);
+template <bool kToPaint, bool kStore = true>
 __attribute__((target("avx2"))) SpanWalk WalkSpanAvx2(uint8_t* p, size_t n, uint8_t paint,
                                                       uint8_t border) {
   const __m256i borders = _mm256_set1_epi8(static_cast<char>(border));
@@ -393,8 +394,17 @@ __attribute__((target("avx2"))) SpanWalk WalkSpanAvx2(uint8_t* p, size_t n, uint
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32)), borders));
     return _mm256_movemask_epi8(allBorder) == -1 ? SpanWalk::kAllBorder : SpanWalk::kSomeBorder;
   }
+  if constexpr (kStore) FillSpanAvx2(p, n, paint);
+  if constexpr (kToPaint) return SpanWalk::kPainted;
+  return _mm256_movemask_epi8(allPaint) == -1 ? SpanWalk::kPaintedUnchanged : SpanWalk::kPainted;
+}
+
+// 32 pixels or more of one colour, 32 bytes a store, the last overlapping those before.
+__attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, uint8_t paint) {
+  const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
+  size_t i = 0;
   auto* out = reinterpret_cast<__m256i*>(p);
-  for (i = 0; i + 128 <= n; i += 128, out += 4) {
+  for (; i + 128 <= n; i += 128, out += 4) {
     _mm256_storeu_si256(out, paints);
     _mm256_storeu_si256(out + 1, paints);
     _mm256_storeu_si256(out + 2, paints);
@@ -402,8 +412,6 @@ __attribute__((target("avx2"))) SpanWalk WalkSpanAvx2(uint8_t* p, size_t n, uint
   }
   for (; i + 32 <= n; i += 32, ++out) _mm256_storeu_si256(out, paints);
   if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), paints);
-  if constexpr (kToPaint) return SpanWalk::kPainted;
-  return _mm256_movemask_epi8(allPaint) == -1 ? SpanWalk::kPaintedUnchanged : SpanWalk::kPainted;
 }
 #endif
 
@@ -429,6 +437,50 @@ void FillWide(uint8_t* p, size_t n, uint8_t value) {
 #else
   std::memset(p, value, n);
 #endif
+}
+
+// What the row a span walks to holds just where the span is, read only: open from border to
+// border (and whether painting it would change it), border all along, or anything else.
+enum class RowAhead { kChanges, kUnchanged, kAllBorder, kOther };
+RowAhead LookAhead(const uint8_t* row, int first, int length, uint8_t paint, uint8_t border) {
+  const int last = first + length - 1;
+  if (first != kClipLeft && row[first - 1] != border) return RowAhead::kOther;
+  if (last != kClipRight && row[last + 1] != border) return RowAhead::kOther;
+#if defined(KARVELLON_AVX2_FILL)
+  if (length >= 32 && kAvx2) {
+    auto* span = const_cast<uint8_t*>(row + first);  // read only: nothing is stored
+    const auto n = static_cast<size_t>(length);
+    switch (paint == border ? WalkSpanAvx2<true, false>(span, n, paint, border)
+                            : WalkSpanAvx2<false, false>(span, n, paint, border)) {
+      case SpanWalk::kPainted:
+        return RowAhead::kChanges;
+      case SpanWalk::kPaintedUnchanged:
+        return RowAhead::kUnchanged;
+      case SpanWalk::kAllBorder:
+        return RowAhead::kAllBorder;
+      case SpanWalk::kSomeBorder:
+        return RowAhead::kOther;
+    }
+  }
+#endif
+  const SpanScan scan = ScanSpan(row + first, static_cast<size_t>(length), paint, border);
+  if (scan.border)
+    return SkipBorder(row + first, static_cast<size_t>(length), border) ==
+                   static_cast<size_t>(length)
+               ? RowAhead::kAllBorder
+               : RowAhead::kOther;
+  return scan.changed ? RowAhead::kChanges : RowAhead::kUnchanged;
+}
+
+// A span's pixels in the paint colour.
+void FillSpan(uint8_t* p, size_t n, uint8_t paint) {
+#if defined(KARVELLON_AVX2_FILL)
+  if (n >= 32 && kAvx2) {
+    FillSpanAvx2(p, n, paint);
+    return;
+  }
+#endif
+  FillRun(p, n, paint);
 }
 
 // num / den rounded to the nearest integer, halves away from zero; den is never 0.
@@ -892,6 +944,33 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   FloodRows(x, y, paint, border);
 }
 
+// The seed row's span walking up and down from row y to rows where it stops, with nothing ever
+// queued (a box, the whole screen): those rows come out the same in whatever order they are
+// painted, so when no sync point falls within them (no one can see the order) they are found
+// first and painted at once. False, with nothing painted, when the paint is not such a walk,
+// or is longer than the time to the next sync point.
+bool DrawingSurface::WalkAtOnce(int y, int first, int length, uint8_t paint, uint8_t border) {
+  const Nanos rowCost = static_cast<Nanos>(length) * kCosts.pixel;
+  int64_t budget = (clock_.UntilSync() - 1) / rowCost;  // rows that can be charged unseen
+  int reach[2] = {0, 0};                                 // rows painted up, down
+  for (int side = 0; side < 2; ++side) {
+    const int direction = side == 0 ? -1 : +1;
+    for (int r = y + direction;; r += direction) {
+      if (r < kClipTop || r > kClipBottom) break;
+      const RowAhead ahead = LookAhead(Row(r), first, length, paint, border);
+      if (ahead == RowAhead::kOther) return false;
+      if (ahead == RowAhead::kAllBorder) break;
+      if (--budget < 0) return false;
+      ++reach[side];
+      if (ahead == RowAhead::kUnchanged) break;  // painted, and spreads no further
+    }
+  }
+  for (int r = y - reach[0]; r <= y + reach[1]; ++r)
+    if (r != y) FillSpan(Row(r) + first, static_cast<size_t>(length), paint);
+  clock_.Charge((reach[0] + reach[1]) * rowCost);
+  return true;
+}
+
 void DrawingSurface::FloodRows(int x, int y, uint8_t paint, uint8_t border) {
   uint8_t* row = Row(y);
   if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
@@ -906,6 +985,7 @@ void DrawingSurface::FloodRows(int x, int y, uint8_t paint, uint8_t border) {
   // seed, say) swap in registers rather than through the queue's memory on every row. They
   // are plain numbers, never a PaintEntry in memory, whose narrow fields written one by one
   // and read back whole would stall the loads.
+  if (paintQueueCapacity_ > 1 && WalkAtOnce(y, left, length, paint, border)) return;
   int spanY = y, spanFirst = left, spanLength = length, spanDirection = -1;
   int heldY = y, heldFirst = left, heldLength = length, heldDirection = +1;
   bool holding = paintQueueCapacity_ > 1;

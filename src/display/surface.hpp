@@ -140,6 +140,7 @@ class DrawingSurface {
   void Flood(int x, int y, uint8_t paint, uint8_t border);
   // The paint row by row through the queue, each run charged as it is painted.
   [[gnu::noinline]] void FloodRows(int x, int y, uint8_t paint, uint8_t border);
+  bool WalkAtOnce(int y, int first, int length, uint8_t paint, uint8_t border);
   // The row a span leads to, when it is open just where the span is, from border to border:
   // painted, and kOn if that changed it (the span walks on) or kStops if not. kStops too when
   // the row is all border there. kOther, with nothing painted, when the row needs the general

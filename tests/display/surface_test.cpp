@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -911,6 +912,92 @@ TEST(FloodPaintOfSmallRegions, PaintsAndChargesAsTheRowAtATimeQueue) {
           ASSERT_TRUE(std::equal(surface.Pixels().begin(), surface.Pixels().end(),
                                  reference.Picture().begin()));
           EXPECT_EQ(clock.Now() - time, reference.Written() * kCosts.pixel);
+        }
+      }
+    }
+  }
+}
+
+// Sees, at its one sync point, how many of the pixels a paint changes have their new colour.
+class OneSyncHost : public PictureHost {
+ public:
+  // Until `at` is set, at every charge (the picture being drawn).
+  Nanos Sync(Nanos now) override {
+    if (at == 0) return now + 1;
+    if (now >= at && seen < 0) {
+      seen = 0;
+      for (size_t i = 0; i < before.size(); ++i)
+        seen += before[i] != after[i] && pixels_[i] == after[i];
+    }
+    return now >= at ? std::numeric_limits<Nanos>::max() : at;
+  }
+  Nanos at = 0;
+  std::vector<uint8_t> before, after;
+  long seen = -1;
+};
+
+TEST(FloodPaintOfBoxes, AWalkUpAndDownIsPaintedAsTheQueuePaintsIt) {
+  // Regions whose seed row's span walks up and down to where it stops, painted at once when no
+  // sync point falls within them, and ones that look so at first: the picture and the time are
+  // the reference's. With a sync point halfway through, a viewer sees the paint half done.
+  struct Case {
+    const char* name;
+    int left, top, right, bottom;  // the region inside its outline of 1s
+    bool outline;                  // else no border at all: the whole screen
+    int paintedRow;                // a row of the region already in the paint colour, or -1
+    int obstacleX, obstacleY;      // a border pixel inside, or -1
+  };
+  const Case cases[] = {
+      {"a ring cell", 101, 101, 186, 155, true, -1, -1, -1},
+      {"a narrow box", 300, 100, 310, 300, true, -1, -1, -1},
+      {"inside the screen's edge", 1, 1, 638, 478, true, -1, -1, -1},
+      {"the whole screen", 0, 0, 639, 479, false, -1, -1, -1},
+      {"up to the top edge", 40, 0, 200, 60, true, -1, -1, -1},
+      {"down to the bottom edge", 400, 300, 639, 479, true, -1, -1, -1},
+      {"a row already painted", 101, 101, 186, 155, true, 110, -1, -1},
+      {"a row already painted, narrow", 300, 100, 310, 300, true, 250, -1, -1},
+      {"a border pixel inside", 101, 101, 186, 155, true, -1, 150, 120},
+      {"a border pixel at the far end", 101, 101, 186, 155, true, -1, 186, 155},
+  };
+  for (const uint8_t paint : {uint8_t{2}, uint8_t{1}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", paint " << int{paint});
+      const int seedX = (c.left + c.right) / 2;
+      const int seedY = (c.top + c.bottom) / 2;
+      auto draw = [&](DrawingSurface& surface) {
+        surface.EnterGraphicsMode();
+        if (c.outline)
+          surface.DrawBox(P(c.left - 1, c.top - 1), P(c.right + 1, c.bottom + 1), 1);
+        if (c.paintedRow >= 0 && paint != 1)
+          surface.FillBox(P(c.left, c.paintedRow), P(c.right, c.paintedRow), paint);
+        if (c.obstacleX >= 0) surface.FillBox(P(c.obstacleX, c.obstacleY), P(c.obstacleX, c.obstacleY), 1);
+      };
+      for (const bool syncHalfway : {false, true}) {
+        SCOPED_TRACE(syncHalfway ? "a sync point halfway" : "no sync point near");
+        OneSyncHost host;
+        VirtualClock clock(syncHalfway ? static_cast<Host*>(&host) : nullptr);
+        DrawingSurface surface(clock);
+        struct NoKeys : KeyboardHandler {
+          void HandleKeyPress(const KeyPress&) override {}
+        } keys;
+        host.Attach(surface.Pixels(), keys);
+        draw(surface);
+        ReferencePaint reference({surface.Pixels().begin(), surface.Pixels().end()});
+        reference.Paint(seedX, seedY, paint, 1, 0, 0, kScreenWidth - 1, kScreenHeight - 1);
+        const Nanos time = clock.Now();
+        host.at = time + reference.Written() * kCosts.pixel / 2;
+        host.before.assign(surface.Pixels().begin(), surface.Pixels().end());
+        host.after = reference.Picture();
+        surface.FloodPaint(P(seedX, seedY), paint, 1);
+        ASSERT_TRUE(std::equal(surface.Pixels().begin(), surface.Pixels().end(),
+                               reference.Picture().begin()));
+        EXPECT_EQ(clock.Now() - time, reference.Written() * kCosts.pixel);
+        if (syncHalfway) {
+          long changes = 0;
+          for (size_t i = 0; i < host.before.size(); ++i) changes += host.before[i] != host.after[i];
+          // Part of the paint is on the screen at the sync, not all of it and not none.
+          EXPECT_GT(host.seen, 0);
+          EXPECT_LT(host.seen, changes);
         }
       }
     }

@@ -6,7 +6,7 @@ usage: bench/window_figures.py [--runs N] [--env NAME=VALUE]... [--probe E2E_X_P
                                [--bare BARE_WINDOW] KARVELLON [KARVELLON...]
 
 The first picture is the first capture of the screen that differs from the empty screen (the
-window with its first, black frame), polled with xwd on a 800 x 600 screen (the window at
+window with its first frame), polled with xwd on a 800 x 600 screen (the window at
 scale 1), so the figure is good to about the poll's own 10 ms; the board's blue frame is timed
 the same way. The peak memory is VmHWM, read four seconds in (the window, its renderer and
 the board are all up by then) on a 1600 x 1200 screen (the window at scale 2).
@@ -17,6 +17,9 @@ With the tests' X probe (e2e-x-probe, built by make dev) it also times, from the
 side, the window's map and its first picture that is not all black: from the program's start
 to its map, from the map to that first drawn frame, and from the start to it, beside the same
 for a bare SDL window (karvellon-bare-window, built beside the programs) and their ratio.
+The probe reads the whole window and looks at its pixels one by one between reads, some 6 ms
+a read of a black window under Xvfb, so a picture is seen up to that much after it is sent
+and the figures of single runs step by about that much.
 The tour's processor time is the program's user and system time over ten seconds of the
 tour (from five seconds in), as a share of one core.
 Needs Xvfb and xwd (scripts/setup.sh installs both).

@@ -1,8 +1,11 @@
 #include "display/macro.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "display/fault.hpp"
@@ -591,31 +594,82 @@ MacroLanguage::MacroLanguage(DrawingSurface& surface) : surface_(surface) {}
 
 std::string MacroLanguage::Reference(const std::string& variable) {
   uint16_t handle;
-  if (const auto known = byVariable_.find(&variable); known != byVariable_.end()) {
-    handle = known->second;
+  if (const size_t slot = SlotOf(&variable); slot != kNoSlot) {
+    handle = slots_[slot].handle;
   } else {
     // The lowest free handle, as a scan from the start would find it.
     if (!freed_.empty()) {
-      handle = *freed_.begin();
-      freed_.erase(freed_.begin());
+      std::pop_heap(freed_.begin(), freed_.end(), std::greater<>());
+      handle = freed_.back();
+      freed_.pop_back();
       handles_[handle] = &variable;
     } else {
       if (handles_.size() == kMaxHandles) RaiseFault(kOutOfMemory);
       handle = static_cast<uint16_t>(handles_.size());
       handles_.push_back(&variable);
     }
-    byVariable_.emplace(&variable, handle);
+    AddSlot(&variable, handle);
   }
   return std::string{static_cast<char>(kStringType), static_cast<char>(handle & 0xFF),
                      static_cast<char>(handle >> 8)};
 }
 
 void MacroLanguage::Release(const std::string& variable) {
-  const auto known = byVariable_.find(&variable);
-  if (known == byVariable_.end()) return;
-  handles_[known->second] = nullptr;
-  freed_.insert(known->second);
-  byVariable_.erase(known);
+  const size_t slot = SlotOf(&variable);
+  if (slot == kNoSlot) return;
+  const uint16_t handle = slots_[slot].handle;
+  handles_[handle] = nullptr;
+  freed_.push_back(handle);
+  std::push_heap(freed_.begin(), freed_.end(), std::greater<>());
+  RemoveSlot(slot);
+}
+
+size_t MacroLanguage::Home(const std::string* variable) const {
+  // Fibonacci hashing: the top bits of the address times 2^64 / phi.
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(variable) * 0x9E3779B97F4A7C15u) >>
+                             homeShift_);
+}
+
+size_t MacroLanguage::SlotOf(const std::string* variable) const {
+  if (slots_.empty()) return kNoSlot;
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = Home(variable);; slot = (slot + 1) & mask) {
+    if (slots_[slot].variable == variable) return slot;
+    if (slots_[slot].variable == nullptr) return kNoSlot;
+  }
+}
+
+void MacroLanguage::AddSlot(const std::string* variable, uint16_t handle) {
+  if (2 * (liveSlots_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, 2 * old.size()), Slot{});
+    homeShift_ = 64 - std::countr_zero(slots_.size());
+    liveSlots_ = 0;
+    for (const Slot& kept : old) {
+      if (kept.variable != nullptr) AddSlot(kept.variable, kept.handle);
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t slot = Home(variable);
+  while (slots_[slot].variable != nullptr) slot = (slot + 1) & mask;
+  slots_[slot] = Slot{variable, handle};
+  ++liveSlots_;
+}
+
+void MacroLanguage::RemoveSlot(size_t slot) {
+  // Later entries of the same run of full slots move back into the hole when the hole lies
+  // between their home and where they are, so that every search still finds them.
+  const size_t mask = slots_.size() - 1;
+  size_t hole = slot;
+  for (size_t at = (slot + 1) & mask; slots_[at].variable != nullptr; at = (at + 1) & mask) {
+    const size_t home = Home(slots_[at].variable);
+    if (((at - home) & mask) >= ((at - hole) & mask)) {
+      slots_[hole] = slots_[at];
+      hole = at;
+    }
+  }
+  slots_[hole] = Slot{};
+  --liveSlots_;
 }
 
 void MacroLanguage::RunMacro(std::string_view macro) {

@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "display/surface.hpp"
@@ -124,9 +122,23 @@ class MacroLanguage {
   static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
   DrawingSurface& surface_;
-  std::vector<const std::string*> handles_;                      // by handle; nullptr once released
-  std::unordered_map<const std::string*, uint16_t> byVariable_;  // the live ones
-  std::set<uint16_t> freed_;
+  std::vector<const std::string*> handles_;  // by handle; nullptr once released
+  // The live handles by their variable's address, found by open addressing (linear probing)
+  // in a table of a power-of-two size at most half full: once it has grown, Reference and
+  // Release allocate nothing.
+  struct Slot {
+    const std::string* variable = nullptr;  // nullptr: free
+    uint16_t handle = 0;
+  };
+  static constexpr size_t kNoSlot = std::numeric_limits<size_t>::max();
+  size_t SlotOf(const std::string* variable) const;  // kNoSlot when it has no handle
+  size_t Home(const std::string* variable) const;
+  void AddSlot(const std::string* variable, uint16_t handle);
+  void RemoveSlot(size_t slot);
+  std::vector<Slot> slots_;
+  size_t liveSlots_ = 0;
+  int homeShift_ = 64;
+  std::vector<uint16_t> freed_;  // a heap with the lowest on top
   uint64_t commands_ = 0;
   uint64_t notSteps_ = 0;  // commands counted that are no step: see StepCount
   // The run looks at one watch point: the nearer of the watcher's and the step limit's.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -365,6 +366,50 @@ TEST_F(MacroTest, HandlesRunOutAfter65536LiveOnesAndTheLowestFreedIsReusedFirst)
   std::string another = "R3";
   EXPECT_EQ(macro.Reference(another), std::string("\x03\xbc\x02", 3));  // 700
   EXPECT_EQ(macro.Reference(strings[9]), std::string("\x03\x09\x00", 3));  // still its own
+}
+
+// References asked for and released in a long mixed order, against a plain model: a
+// variable keeps its handle while it has one, a new one takes the lowest free handle, and a
+// call runs the variable its handle names now.
+TEST_F(MacroTest, ReferencesAndReleasesInAnyOrderKeepTheirHandles) {
+  std::deque<std::string> strings;
+  for (int i = 0; i < 300; ++i) strings.push_back("BM" + std::to_string(i) + ",1");
+  std::map<const std::string*, uint16_t> model;
+  std::set<uint16_t> freed;
+  uint16_t next = 0;
+  uint32_t random = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    random = random * 1103515245u + 12345u;
+    const size_t index = (random >> 8) % strings.size();
+    const std::string& s = strings[index];
+    if ((random >> 24) % 3 == 0) {
+      macro.Release(s);
+      if (const auto known = model.find(&s); known != model.end()) {
+        freed.insert(known->second);
+        model.erase(known);
+      }
+      continue;
+    }
+    uint16_t handle;
+    if (const auto known = model.find(&s); known != model.end()) {
+      handle = known->second;
+    } else if (!freed.empty()) {
+      handle = *freed.begin();
+      freed.erase(freed.begin());
+      model.emplace(&s, handle);
+    } else {
+      handle = next++;
+      model.emplace(&s, handle);
+    }
+    const std::string reference = macro.Reference(s);
+    ASSERT_EQ(reference, std::string({'\x03', static_cast<char>(handle & 0xFF),
+                                      static_cast<char>(handle >> 8)}))
+        << "round " << round;
+    if (round % 97 == 0) {
+      Run("X" + reference);
+      EXPECT_EQ(surface.PenPosition(), PenAt(static_cast<int>(index), 1));
+    }
+  }
 }
 
 TEST_F(MacroTest, CommandsAreCountedAndTheWatcherCanEndARun) {

@@ -946,18 +946,23 @@ TEST(FloodPaintOfBoxes, AWalkUpAndDownIsPaintedAsTheQueuePaintsIt) {
     bool outline;                  // else no border at all: the whole screen
     int paintedRow;                // a row of the region already in the paint colour, or -1
     int obstacleX, obstacleY;      // a border pixel inside, or -1
+    int pocketRow;                 // a row reaching past the region's side, or -1
+    bool pocketLeft;               // on the left side, else the right
   };
   const Case cases[] = {
-      {"a ring cell", 101, 101, 186, 155, true, -1, -1, -1},
-      {"a narrow box", 300, 100, 310, 300, true, -1, -1, -1},
-      {"inside the screen's edge", 1, 1, 638, 478, true, -1, -1, -1},
-      {"the whole screen", 0, 0, 639, 479, false, -1, -1, -1},
-      {"up to the top edge", 40, 0, 200, 60, true, -1, -1, -1},
-      {"down to the bottom edge", 400, 300, 639, 479, true, -1, -1, -1},
-      {"a row already painted", 101, 101, 186, 155, true, 110, -1, -1},
-      {"a row already painted, narrow", 300, 100, 310, 300, true, 250, -1, -1},
-      {"a border pixel inside", 101, 101, 186, 155, true, -1, 150, 120},
-      {"a border pixel at the far end", 101, 101, 186, 155, true, -1, 186, 155},
+      {"a ring cell", 101, 101, 186, 155, true, -1, -1, -1, -1, false},
+      {"a narrow box", 300, 100, 310, 300, true, -1, -1, -1, -1, false},
+      {"inside the screen's edge", 1, 1, 638, 478, true, -1, -1, -1, -1, false},
+      {"the whole screen", 0, 0, 639, 479, false, -1, -1, -1, -1, false},
+      {"up to the top edge", 40, 0, 200, 60, true, -1, -1, -1, -1, false},
+      {"down to the bottom edge", 400, 300, 639, 479, true, -1, -1, -1, -1, false},
+      {"a row already painted", 101, 101, 186, 155, true, 110, -1, -1, -1, false},
+      {"a row already painted, narrow", 300, 100, 310, 300, true, 250, -1, -1, -1, false},
+      {"a border pixel inside", 101, 101, 186, 155, true, -1, 150, 120, -1, false},
+      {"a border pixel at the far end", 101, 101, 186, 155, true, -1, 186, 155, -1, false},
+      {"a row reaching past the right side", 101, 101, 186, 155, true, -1, -1, -1, 150, false},
+      {"a row reaching past the left side", 101, 101, 186, 155, true, -1, -1, -1, 104, true},
+      {"a narrow box's row past its right", 300, 100, 310, 300, true, -1, -1, -1, 120, false},
   };
   for (const uint8_t paint : {uint8_t{2}, uint8_t{1}}) {
     for (const Case& c : cases) {
@@ -971,6 +976,13 @@ TEST(FloodPaintOfBoxes, AWalkUpAndDownIsPaintedAsTheQueuePaintsIt) {
         if (c.paintedRow >= 0 && paint != 1)
           surface.FillBox(P(c.left, c.paintedRow), P(c.right, c.paintedRow), paint);
         if (c.obstacleX >= 0) surface.FillBox(P(c.obstacleX, c.obstacleY), P(c.obstacleX, c.obstacleY), 1);
+        if (c.pocketRow >= 0) {
+          // A pocket one row high beside the region, open to it through its outline.
+          const int side = c.pocketLeft ? c.left - 1 : c.right + 1;
+          const int far = c.pocketLeft ? side - 6 : side + 6;
+          surface.DrawBox(P(side, c.pocketRow - 1), P(far, c.pocketRow + 1), 1);
+          surface.FillBox(P(side, c.pocketRow), P(c.pocketLeft ? far + 1 : far - 1, c.pocketRow), 0);
+        }
       };
       for (const bool syncHalfway : {false, true}) {
         SCOPED_TRACE(syncHalfway ? "a sync point halfway" : "no sync point near");

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -159,6 +160,16 @@ class DefaultEnvironment {
   bool ours_;
 };
 
+// Whether D-Bus would have to start a session bus of its own: the environment names none and
+// the user's runtime folder holds none (where the D-Bus library looks before launching one).
+bool NoSessionBus() {
+  if (!unset("DBUS_SESSION_BUS_ADDRESS")) return false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return true;
+  std::error_code error;
+  return !std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error);
+}
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::string& why) {
@@ -177,6 +188,14 @@ std::unique_ptr<SdlHost> SdlHost::Start(const WindowOptions& options, std::strin
     // and what a key typed is never shown; characters of any layout are typed without the
     // table. So the input method starts with an empty one, unless the user names a table.
     const DefaultEnvironment noComposeTable("XCOMPOSEFILE", "/dev/null");
+    // SDL also joins the session bus, for a bus input method (no more use than compose
+    // sequences) and to ask a desktop's screen saver to hold off. Where there is no session
+    // bus, the D-Bus library would go looking for a program to start one, which when found
+    // stays behind as a daemon after the show; a desktop whose screen saver listens on a bus
+    // names that bus. Without one SDL holds the X server's own saver off, as always when it
+    // finds no bus. An address of no known kind fails at once, and SDL does not try again.
+    std::optional<DefaultEnvironment> noBusLaunch;
+    if (NoSessionBus()) noBusLaunch.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const std::string sdlError = SDL_GetError();
       why = WhyNoDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), sdlError);
@@ -217,8 +236,7 @@ SdlHost::SdlHost(Token, const WindowOptions& options)
       keys_([this](const KeyPress& key) {
         if (keyboard_ != nullptr) keyboard_->HandleKeyPress(key);
       }),
-      shown_(kScreenPixels, 0),
-      rgb_(kScreenPixels, kPaletteXrgb[0]) {}
+      shown_(kScreenPixels, 0) {}
 
 SdlHost::~SdlHost() {
   CloseWindow();
@@ -456,18 +474,20 @@ bool SdlHost::PictureChanged() const {
 }
 
 void SdlHost::ConvertRect(const PictureRect& rect) {
+  // Straight into the texture's own pixels (the software renderer's) or its upload buffer.
+  const SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return;  // shown next time
   const auto width = static_cast<size_t>(rect.w);
-  for (int y = rect.y; y < rect.y + rect.h; ++y) {
-    const size_t start = static_cast<size_t>(y) * kScreenWidth + rect.x;
+  for (int y = 0; y < rect.h; ++y) {
+    const size_t start = static_cast<size_t>(rect.y + y) * kScreenWidth + rect.x;
     const uint8_t* from = pixels_.data() + start;
-    uint32_t* to = rgb_.data() + start;
+    auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
     std::memcpy(shown_.data() + start, from, width);
     for (size_t i = 0; i < width; ++i) to[i] = kPaletteXrgb[from[i] & 0x0F];
   }
-  const SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
-  SDL_UpdateTexture(texture_, &area,
-                    rgb_.data() + static_cast<size_t>(rect.y) * kScreenWidth + rect.x,
-                    kScreenWidth * static_cast<int>(sizeof(uint32_t)));
+  SDL_UnlockTexture(texture_);
 }
 
 bool SdlHost::Present(bool force) {
@@ -502,8 +522,13 @@ bool SdlHost::Present(bool force) {
     // A renderer with buffers of its own draws nothing that shows into an unmapped window.
     if (mapping && !partialUpdates_) ShowWindow();
     const SDL_Rect target{place.x, place.y, place.w, place.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Black bars where the picture leaves room; the software renderer's surface needs no
+    // clearing where the picture covers it all.
+    if (!partialUpdates_ || place.x != 0 || place.y != 0 || place.w != width ||
+        place.h != height) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     if (mapping) {
       // The software renderer's target is the window's own surface, which holds its picture

@@ -104,7 +104,6 @@ class SdlHost final : public Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<uint8_t> shown_;   // the picture as last sent to the texture
-  std::vector<uint32_t> rgb_;    // the same as 32-bit colours
   bool windowShown_ = false;     // mapped
   Nanos openedAt_ = -1;          // virtual time of the first sync since the mode switch
   bool iconSet_ = false;

@@ -433,13 +433,18 @@ __attribute__((target("avx2"))) int WalkColumnAvx2(const uint8_t* p, ptrdiff_t s
                                        _mm256_and_si256(_mm256_cmpeq_epi8(c, paints),
                                                         _mm256_cmpeq_epi8(d, paints))));
     }
-    for (;; i += 32) {
-      const size_t at = i + 32 < n ? i : n - 32;
+    auto take = [&](size_t at) __attribute__((always_inline, target("avx2"))) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
       anyBorder = _mm256_or_si256(anyBorder, _mm256_cmpeq_epi8(v, borders));
       if constexpr (!kToPaint)
         allPaint = _mm256_and_si256(allPaint, _mm256_cmpeq_epi8(v, paints));
-      if (at == n - 32) break;
+    };
+    // The rest (under 128) in straight code: whole blocks, then the last 32 overlapping.
+    if (const size_t rest = n - i; rest > 0) {
+      if (rest > 32) take(i);
+      if (rest > 64) take(i + 32);
+      if (rest > 96) take(i + 64);
+      take(n - 32);
     }
     if (_mm256_movemask_epi8(anyBorder) != 0) {
       // All border just there (a region's last row, most often) stops it; else it is no walk.
@@ -474,10 +479,11 @@ __attribute__((target("avx2"))) void FillColumnAvx2(uint8_t* p, ptrdiff_t step, 
       _mm256_storeu_si256(out + 2, paints);
       _mm256_storeu_si256(out + 3, paints);
     }
-    for (;; i += 32) {
-      const size_t at = i + 32 < n ? i : n - 32;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + at), paints);
-      if (at == n - 32) break;
+    if (const size_t rest = n - i; rest > 0) {
+      if (rest > 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), paints);
+      if (rest > 64) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 32), paints);
+      if (rest > 96) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 64), paints);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), paints);
     }
   }
 }

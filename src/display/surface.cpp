@@ -399,6 +399,95 @@ __attribute__((target("avx2"))) SpanWalk WalkSpanAvx2(uint8_t* p, size_t n, uint
   return _mm256_movemask_epi8(allPaint) == -1 ? SpanWalk::kPaintedUnchanged : SpanWalk::kPainted;
 }
 
+// A span of 32 pixels or more walking from row to row `step` bytes apart, over at most `rows`
+// rows and `budget` painted ones, read only: how many rows it paints before it stops (the
+// last may be one already in the paint colour), or -1 when it meets a row that is neither
+// open from border to border just there nor all border (or the budget runs out). The pixel
+// before the span and the one after it are border unless the span meets the screen's edge.
+template <bool kToPaint>
+__attribute__((target("avx2"))) int WalkColumnAvx2(const uint8_t* p, ptrdiff_t step, int rows,
+                                                   size_t n, bool checkLeft, bool checkRight,
+                                                   uint8_t paint, uint8_t border,
+                                                   int64_t budget) {
+  const __m256i borders = _mm256_set1_epi8(static_cast<char>(border));
+  const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
+  int painted = 0;
+  for (; painted < rows; p += step) {
+    if ((checkLeft && p[-1] != border) || (checkRight && p[n] != border)) return -1;
+    __m256i anyBorder = _mm256_setzero_si256();
+    __m256i allPaint = _mm256_set1_epi8(-1);
+    const auto* in = reinterpret_cast<const __m256i*>(p);
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128, in += 4) {
+      const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+      const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
+      anyBorder = _mm256_or_si256(
+          anyBorder, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, borders),
+                                                     _mm256_cmpeq_epi8(b, borders)),
+                                     _mm256_or_si256(_mm256_cmpeq_epi8(c, borders),
+                                                     _mm256_cmpeq_epi8(d, borders))));
+      if constexpr (!kToPaint)
+        allPaint = _mm256_and_si256(
+            allPaint, _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, paints),
+                                                        _mm256_cmpeq_epi8(b, paints)),
+                                       _mm256_and_si256(_mm256_cmpeq_epi8(c, paints),
+                                                        _mm256_cmpeq_epi8(d, paints))));
+    }
+    auto take = [&](size_t at) __attribute__((always_inline, target("avx2"))) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+      anyBorder = _mm256_or_si256(anyBorder, _mm256_cmpeq_epi8(v, borders));
+      if constexpr (!kToPaint)
+        allPaint = _mm256_and_si256(allPaint, _mm256_cmpeq_epi8(v, paints));
+    };
+    // The rest (under 128) in straight code: whole blocks, then the last 32 overlapping.
+    if (const size_t rest = n - i; rest > 0) {
+      if (rest > 32) take(i);
+      if (rest > 64) take(i + 32);
+      if (rest > 96) take(i + 64);
+      take(n - 32);
+    }
+    if (_mm256_movemask_epi8(anyBorder) != 0) {
+      // All border just there (a region's last row, most often) stops it; else it is no walk.
+      __m256i allBorder = _mm256_set1_epi8(-1);
+      for (i = 0;; i += 32) {
+        const size_t at = i + 32 < n ? i : n - 32;
+        allBorder = _mm256_and_si256(
+            allBorder,
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)), borders));
+        if (at == n - 32) break;
+      }
+      return _mm256_movemask_epi8(allBorder) == -1 ? painted : -1;
+    }
+    if (--budget < 0) return -1;
+    ++painted;
+    if constexpr (!kToPaint)
+      if (_mm256_movemask_epi8(allPaint) == -1) break;  // painted, and spreads no further
+  }
+  return painted;
+}
+
+// The same span's pixels over `rows` rows `step` bytes apart, in the paint colour.
+__attribute__((target("avx2"))) void FillColumnAvx2(uint8_t* p, ptrdiff_t step, int rows,
+                                                    size_t n, uint8_t paint) {
+  const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
+  for (int r = 0; r < rows; ++r, p += step) {
+    auto* out = reinterpret_cast<__m256i*>(p);
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128, out += 4) {
+      _mm256_storeu_si256(out, paints);
+      _mm256_storeu_si256(out + 1, paints);
+      _mm256_storeu_si256(out + 2, paints);
+      _mm256_storeu_si256(out + 3, paints);
+    }
+    if (const size_t rest = n - i; rest > 0) {
+      if (rest > 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), paints);
+      if (rest > 64) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 32), paints);
+      if (rest > 96) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 64), paints);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), paints);
+    }
+  }
+}
+
 // 32 pixels or more of one colour, 32 bytes a store, the last overlapping those before.
 __attribute__((target("avx2"))) void FillSpanAvx2(uint8_t* p, size_t n, uint8_t paint) {
   const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
@@ -953,6 +1042,28 @@ bool DrawingSurface::WalkAtOnce(int y, int first, int length, uint8_t paint, uin
   const Nanos rowCost = static_cast<Nanos>(length) * kCosts.pixel;
   int64_t budget = (clock_.UntilSync() - 1) / rowCost;  // rows that can be charged unseen
   int reach[2] = {0, 0};                                 // rows painted up, down
+#if defined(KARVELLON_AVX2_FILL)
+  if (length >= 32 && kAvx2) {
+    const bool checkLeft = first != kClipLeft;
+    const bool checkRight = first + length - 1 != kClipRight;
+    const auto n = static_cast<size_t>(length);
+    const auto walk = paint == border ? WalkColumnAvx2<true> : WalkColumnAvx2<false>;
+    // (Rows past the screen's edge are never read: the walk there has no rows.)
+    const uint8_t* const seed = Row(y) + first;
+    reach[0] = y == kClipTop ? 0
+                             : walk(seed - kScreenWidth, -kScreenWidth, y - kClipTop, n,
+                                    checkLeft, checkRight, paint, border, budget);
+    if (reach[0] < 0) return false;
+    reach[1] = y == kClipBottom ? 0
+                                : walk(seed + kScreenWidth, kScreenWidth, kClipBottom - y, n,
+                                       checkLeft, checkRight, paint, border, budget - reach[0]);
+    if (reach[1] < 0) return false;
+    if (reach[0] > 0) FillColumnAvx2(Row(y - reach[0]) + first, kScreenWidth, reach[0], n, paint);
+    if (reach[1] > 0) FillColumnAvx2(Row(y + 1) + first, kScreenWidth, reach[1], n, paint);
+    clock_.Charge((reach[0] + reach[1]) * rowCost);
+    return true;
+  }
+#endif
   for (int side = 0; side < 2; ++side) {
     const int direction = side == 0 ? -1 : +1;
     for (int r = y + direction;; r += direction) {

@@ -14,9 +14,13 @@
 
 #include "display/costs.hpp"
 #include "display/fault.hpp"
+#include "support/reference_paint.hpp"
 
 namespace karvellon {
 namespace {
+
+using testing::BoxDigest;
+using testing::ReferencePaint;
 
 using Pixel = std::pair<int, int>;
 
@@ -671,116 +675,6 @@ TEST(DrawingSurfacePacing, AViewerSeesALongPaintFillingUp) {
   EXPECT_EQ(clock.Now(), kScreenPixels * kCosts.pixel);
 }
 
-// FNV-1a over the rows of a box (left, top, right, bottom) of a picture.
-uint64_t BoxDigest(std::span<const uint8_t> pixels, const std::array<int, 4>& box) {
-  uint64_t digest = 14695981039346656037u;
-  for (int y = box[1]; y <= box[3]; ++y) {
-    const uint8_t* row = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
-    for (int x = box[0]; x <= box[2]; ++x) digest = (digest ^ row[x]) * 1099511628211u;
-  }
-  return digest;
-}
-
-// The paint as it was first written, one queue entry per row, kept as the reference for the
-// order in which rows get painted: a viewer (and every recording) sees the picture between runs.
-class ReferencePaint {
- public:
-  explicit ReferencePaint(std::vector<uint8_t> pixels) : pixels_(std::move(pixels)) {}
-
-  // A digest of the picture after each run, over the box (left, top)-(right, bottom).
-  std::vector<uint64_t> Paint(int x, int y, uint8_t paint, uint8_t border, int left,
-                                          int top, int right, int bottom) {
-    box_ = {left, top, right, bottom};
-    paint_ = paint;
-    border_ = border;
-    if (At(x, y) == border) return {};
-    const int end = Right(y, x).end;
-    const int start = Left(y, x - 1).end;
-    queue_.push_back({y, start, end - start + 1, +1});
-    Entry(Item{y, start, end - start + 1, -1});
-    while (!queue_.empty()) {
-      const Item item = queue_.front();
-      queue_.pop_front();
-      Entry(item);
-    }
-    return std::move(seen_);
-  }
-  // The picture once painted, and the pixels the runs wrote (each as often as written).
-  const std::vector<uint8_t>& Picture() const { return pixels_; }
-  int64_t Written() const { return written_; }
-
- private:
-  struct Item {
-    int y, first, length, direction;
-  };
-  struct Run {
-    int end;
-    bool changed;
-  };
-  uint8_t& At(int x, int y) { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
-  void Seen(int pixels) {
-    written_ += pixels;
-    if (pixels != 0) seen_.push_back(BoxDigest(pixels_, box_));
-  }
-  Run Right(int y, int x) {
-    int end = x;
-    bool changed = false;
-    for (; end < kScreenWidth && At(end, y) != border_; ++end) {
-      changed = changed || At(end, y) != paint_;
-      At(end, y) = paint_;
-    }
-    Seen(end - x);
-    return {end - 1, changed};
-  }
-  Run Left(int y, int x) {
-    int left = x;
-    bool changed = false;
-    for (; left >= 0 && At(left, y) != border_; --left) {
-      changed = changed || At(left, y) != paint_;
-      At(left, y) = paint_;
-    }
-    Seen(x - left);
-    return {left + 1, changed};
-  }
-  void Entry(const Item& item) {
-    const int y = item.y + item.direction;
-    if (y < 0 || y >= kScreenHeight) return;
-    const int first = item.first;
-    const int last = first + item.length - 1;
-    int x = first;
-    while (x <= last && At(x, y) == border_) ++x;
-    if (x > last) return;
-    const Run rightward = Right(y, x);
-    Run leftward{x, false};
-    if (x == first) leftward = Left(y, first - 1);
-    if (first - leftward.end >= 2 && leftward.changed)
-      queue_.push_back({y, leftward.end, first - leftward.end, -item.direction});
-    if (rightward.changed || leftward.changed)
-      queue_.push_back({y, leftward.end, rightward.end - leftward.end + 1, item.direction});
-    int lastEnd = rightward.end;
-    x = rightward.end + 2;
-    while (x <= last) {
-      if (At(x, y) == border_) {
-        ++x;
-        continue;
-      }
-      const Run run = Right(y, x);
-      if (run.changed) queue_.push_back({y, x, run.end - x + 1, item.direction});
-      lastEnd = run.end;
-      x = run.end + 2;
-    }
-    if (lastEnd >= last + 2) queue_.push_back({y, last + 2, lastEnd - last - 1, -item.direction});
-  }
-
-  std::vector<uint8_t> pixels_;
-  std::array<int, 4> box_{};
-  uint8_t paint_ = 0;
-  uint8_t border_ = 0;
-  std::deque<Item> queue_;
-  std::vector<uint64_t> seen_;
-  int64_t written_ = 0;
-};
-
 // Sees the box of the picture at every charge that moves the clock.
 class BoxWatchingHost : public PictureHost {
  public:
@@ -946,18 +840,23 @@ TEST(FloodPaintOfBoxes, AWalkUpAndDownIsPaintedAsTheQueuePaintsIt) {
     bool outline;                  // else no border at all: the whole screen
     int paintedRow;                // a row of the region already in the paint colour, or -1
     int obstacleX, obstacleY;      // a border pixel inside, or -1
+    int pocketRow;                 // a row reaching past the region's side, or -1
+    bool pocketLeft;               // on the left side, else the right
   };
   const Case cases[] = {
-      {"a ring cell", 101, 101, 186, 155, true, -1, -1, -1},
-      {"a narrow box", 300, 100, 310, 300, true, -1, -1, -1},
-      {"inside the screen's edge", 1, 1, 638, 478, true, -1, -1, -1},
-      {"the whole screen", 0, 0, 639, 479, false, -1, -1, -1},
-      {"up to the top edge", 40, 0, 200, 60, true, -1, -1, -1},
-      {"down to the bottom edge", 400, 300, 639, 479, true, -1, -1, -1},
-      {"a row already painted", 101, 101, 186, 155, true, 110, -1, -1},
-      {"a row already painted, narrow", 300, 100, 310, 300, true, 250, -1, -1},
-      {"a border pixel inside", 101, 101, 186, 155, true, -1, 150, 120},
-      {"a border pixel at the far end", 101, 101, 186, 155, true, -1, 186, 155},
+      {"a ring cell", 101, 101, 186, 155, true, -1, -1, -1, -1, false},
+      {"a narrow box", 300, 100, 310, 300, true, -1, -1, -1, -1, false},
+      {"inside the screen's edge", 1, 1, 638, 478, true, -1, -1, -1, -1, false},
+      {"the whole screen", 0, 0, 639, 479, false, -1, -1, -1, -1, false},
+      {"up to the top edge", 40, 0, 200, 60, true, -1, -1, -1, -1, false},
+      {"down to the bottom edge", 400, 300, 639, 479, true, -1, -1, -1, -1, false},
+      {"a row already painted", 101, 101, 186, 155, true, 110, -1, -1, -1, false},
+      {"a row already painted, narrow", 300, 100, 310, 300, true, 250, -1, -1, -1, false},
+      {"a border pixel inside", 101, 101, 186, 155, true, -1, 150, 120, -1, false},
+      {"a border pixel at the far end", 101, 101, 186, 155, true, -1, 186, 155, -1, false},
+      {"a row reaching past the right side", 101, 101, 186, 155, true, -1, -1, -1, 150, false},
+      {"a row reaching past the left side", 101, 101, 186, 155, true, -1, -1, -1, 104, true},
+      {"a narrow box's row past its right", 300, 100, 310, 300, true, -1, -1, -1, 120, false},
   };
   for (const uint8_t paint : {uint8_t{2}, uint8_t{1}}) {
     for (const Case& c : cases) {
@@ -971,6 +870,13 @@ TEST(FloodPaintOfBoxes, AWalkUpAndDownIsPaintedAsTheQueuePaintsIt) {
         if (c.paintedRow >= 0 && paint != 1)
           surface.FillBox(P(c.left, c.paintedRow), P(c.right, c.paintedRow), paint);
         if (c.obstacleX >= 0) surface.FillBox(P(c.obstacleX, c.obstacleY), P(c.obstacleX, c.obstacleY), 1);
+        if (c.pocketRow >= 0) {
+          // A pocket one row high beside the region, open to it through its outline.
+          const int side = c.pocketLeft ? c.left - 1 : c.right + 1;
+          const int far = c.pocketLeft ? side - 6 : side + 6;
+          surface.DrawBox(P(side, c.pocketRow - 1), P(far, c.pocketRow + 1), 1);
+          surface.FillBox(P(side, c.pocketRow), P(c.pocketLeft ? far + 1 : far - 1, c.pocketRow), 0);
+        }
       };
       for (const bool syncHalfway : {false, true}) {
         SCOPED_TRACE(syncHalfway ? "a sync point halfway" : "no sync point near");

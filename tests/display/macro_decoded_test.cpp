@@ -225,17 +225,17 @@ TEST_F(MacroDecoded, AStringChangedInPlaceRunsItsNewContents) {
 }
 
 TEST_F(MacroDecoded, AReleasedHandleReusedByAnotherStringRunsThatString) {
-  std::optional<std::string> variable("      R5");
-  const std::string reference = macro->Reference(*variable);
-  const char* const data = variable->data();
-  RunCalled(*variable);
-  RunCalled(*variable);
-  macro->Release(*variable);
-  variable.reset();
-  variable.emplace("      U5");
-  ASSERT_EQ(variable->data(), data);
-  ASSERT_EQ(macro->Reference(*variable), reference);
-  EXPECT_EQ(RunCalled(*variable).pen, (Pen{320, 235}));
+  std::string variable = "      R5";
+  const std::string reference = macro->Reference(variable);
+  const char* const data = variable.data();
+  RunCalled(variable);
+  RunCalled(variable);
+  // Released, and another string of the same size in the same place takes the handle.
+  macro->Release(variable);
+  variable = "      U5";
+  ASSERT_EQ(variable.data(), data);
+  ASSERT_EQ(macro->Reference(variable), reference);
+  EXPECT_EQ(RunCalled(variable).pen, (Pen{320, 235}));
 }
 
 // A fault in a string run from its decoded form names the command in that string and the

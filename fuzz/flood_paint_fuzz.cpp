@@ -1,0 +1,192 @@
+// The flood paint on arbitrary small pictures against the paint as it was first written, one
+// queue entry per row. The surface takes shortcuts (small regions worked out on masks, a paint
+// that reads like a recent one repeating it, a box walked at once, wide scans); whichever it
+// takes, the picture it leaves and the time it charges must be the reference's, and a viewer
+// must see the same pictures between runs.
+//
+// Input: a header of 10 bytes, then the region's pixels, two bits each:
+//   0 flags: bit 0 paint in the border's colour; bit 1 an outline of border round the region;
+//            bits 2-3 how the viewer watches: 0 not at all, 1 at every charge (the order of
+//            runs is checked on the region's box, with the outline), 2 once, partway through
+//   1-2 the region's left column and top row (wrapped to the screen; the region is clipped)
+//   3-4 its width (1 to 100) and height (1 to 80)
+//   5-6 the seed's column and row within the region
+//   7 the paint colour and 8 the border colour (low four bits each)
+//   9 the pixel changed before the third paint, whose row is painted before the fourth, and
+//     the partway point
+// Pixels: 0 open, 1 border, 2 the paint colour, 3 another colour. Pixels the input does not
+// give are open; outside the region (and its outline) the screen is open.
+//
+// Each input paints four times on one surface: the picture, the same picture again (which
+// reads as the first did), the picture with one pixel changed (open to the paint colour to
+// border to open), and the picture with one row's open pixels in the paint colour.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "display/clock.hpp"
+#include "display/costs.hpp"
+#include "display/surface.hpp"
+#include "platform/host.hpp"
+#include "support/reference_paint.hpp"
+
+namespace {
+
+using namespace karvellon;
+using karvellon::testing::BoxDigest;
+using karvellon::testing::ReferencePaint;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+enum class Watch { kNone, kEveryCharge, kOnce };
+
+// The viewer: the picture's digest over a box at every charge, or the whole picture once.
+class Viewer : public Host {
+ public:
+  void Attach(std::span<const uint8_t> pixels, KeyboardHandler&) override { pixels_ = pixels; }
+  void OpenDisplay() override {}
+  void RestoreDisplay() override {}
+  void PlayTone(const Tone&) override {}
+  void Silence(Nanos) override {}
+  // Between paints it looks at every charge without keeping anything, so that the clock asks
+  // again as soon as a paint begins.
+  Nanos Sync(Nanos now) override {
+    if (!watching) return now + 1;
+    if (watch == Watch::kEveryCharge) {
+      seen.push_back(BoxDigest(pixels_, box));
+      return now + 1;
+    }
+    if (now < at) return at;
+    if (once.empty()) once.assign(pixels_.begin(), pixels_.end());
+    return now + 1;
+  }
+
+  Watch watch = Watch::kNone;
+  bool watching = false;
+  std::array<int, 4> box{};
+  std::vector<uint64_t> seen;
+  Nanos at = std::numeric_limits<Nanos>::max();
+  std::vector<uint8_t> once;
+
+ private:
+  std::span<const uint8_t> pixels_;
+};
+
+// Whether each pixel of `seen` is that of `before` or of `after`. Kept out of the fuzzer's
+// coverage, whose compare hooks on every pixel would make this loop most of the run's time.
+__attribute__((no_sanitize("coverage"))) bool OnlyBeforeOrAfter(
+    std::span<const uint8_t> seen, std::span<const uint8_t> before,
+    std::span<const uint8_t> after) {
+  bool all = true;
+  for (size_t i = 0; i < seen.size(); ++i)
+    all &= seen[i] == before[i] || seen[i] == after[i];
+  return all;
+}
+
+struct NoKeys : KeyboardHandler {
+  void HandleKeyPress(const KeyPress&) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr size_t kHeader = 10;
+  if (size < kHeader) return 0;
+  const bool paintInBorder = (data[0] & 1) != 0;
+  const bool outline = (data[0] & 2) != 0;
+  const auto watch = static_cast<Watch>(std::min((data[0] >> 2) & 3, 2));
+  const int left = data[1] * kScreenWidth / 256;
+  const int top = data[2] * kScreenHeight / 256;
+  const int right = std::min(left + data[3] % 100, kScreenWidth - 1);
+  const int bottom = std::min(top + data[4] % 80, kScreenHeight - 1);
+  const int seedX = left + data[5] % (right - left + 1);
+  const int seedY = top + data[6] % (bottom - top + 1);
+  const uint8_t border = data[8] & 15;
+  const uint8_t paint = paintInBorder ? border : data[7] & 15;
+  const uint8_t other = static_cast<uint8_t>((std::max(paint, border) + 1) & 15);
+  const std::span<const uint8_t> pixels(data + kHeader, size - kHeader);
+
+  // The box the paint can reach when outlined (the outline may be cut by the screen's edges).
+  const std::array<int, 4> box{std::max(left - 1, 0), std::max(top - 1, 0),
+                               std::min(right + 1, kScreenWidth - 1),
+                               std::min(bottom + 1, kScreenHeight - 1)};
+  // Checking the order of runs means a digest at every charge: only for outlined regions.
+  const Watch watching = watch == Watch::kEveryCharge && !outline ? Watch::kNone : watch;
+
+  Viewer viewer;
+  viewer.watch = watching;
+  viewer.box = box;
+  VirtualClock clock(watching == Watch::kNone ? nullptr : &viewer);
+  DrawingSurface surface(clock);
+  NoKeys keys;
+  viewer.Attach(surface.Pixels(), keys);
+  surface.EnterGraphicsMode();
+  auto put = [&](int x, int y, uint8_t colour) {
+    const Point p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    surface.FillBox(p, p, colour);
+  };
+  enum class Change { kNone, kPixel, kRowPainted };
+  auto draw = [&](Change change) {
+    if (outline) surface.DrawBox(Point{static_cast<int16_t>(box[0]), static_cast<int16_t>(box[1])},
+                                 Point{static_cast<int16_t>(box[2]), static_cast<int16_t>(box[3])},
+                                 border);
+    size_t i = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x, ++i) {
+        const unsigned code = i / 4 < pixels.size() ? (pixels[i / 4] >> (2 * (i % 4))) & 3 : 0;
+        put(x, y, code == 0 ? 0 : code == 1 ? border : code == 2 ? paint : other);
+      }
+    const int x = left + data[9] % (right - left + 1);
+    const int y = top + data[9] / 16 % (bottom - top + 1);
+    const uint8_t open = border == 0 ? other : 0;
+    if (change == Change::kPixel) {
+      const uint8_t now = surface.At(x, y);
+      put(x, y, now == border ? open : now == paint ? border : paint);
+    }
+    if (change == Change::kRowPainted)
+      for (int column = left; column <= right; ++column)
+        if (surface.At(column, y) != border) put(column, y, paint);
+  };
+
+  for (const Change change : {Change::kNone, Change::kNone, Change::kPixel, Change::kRowPainted}) {
+    // Back to an open screen, then the picture (the rounds share the surface and its paint).
+    surface.ClearScreen();
+    draw(change);
+    const std::vector<uint8_t> before(surface.Pixels().begin(), surface.Pixels().end());
+    ReferencePaint reference(before);
+    std::vector<uint64_t> runs;
+    if (watching == Watch::kEveryCharge)
+      runs = reference.Paint(seedX, seedY, paint, border, box[0], box[1], box[2], box[3]);
+    else
+      reference.Paint(seedX, seedY, paint, border);
+    viewer.seen.clear();
+    viewer.once.clear();
+    // The viewer's next look is set by a charge of one nanosecond before the paint: at every
+    // charge from the paint's first, or once, partway through it.
+    viewer.at = clock.Now() + 1 + (reference.Written() * data[9] / 256 + 1) * kCosts.pixel;
+    viewer.watching = watching == Watch::kOnce;
+    clock.Charge(1);
+    viewer.watching = true;
+    const Nanos start = clock.Now();
+    surface.FloodPaint(Point{static_cast<int16_t>(seedX), static_cast<int16_t>(seedY)}, paint,
+                       border);
+    viewer.watching = false;
+
+    Check(std::equal(surface.Pixels().begin(), surface.Pixels().end(),
+                     reference.Picture().begin()));
+    Check(clock.Now() - start == reference.Written() * kCosts.pixel);
+    if (watching == Watch::kEveryCharge) Check(viewer.seen == runs);
+    if (watching == Watch::kOnce && !viewer.once.empty()) {
+      // Partway through, every pixel shows either what it was or what it becomes.
+      Check(OnlyBeforeOrAfter(viewer.once, before, reference.Picture()));
+    }
+  }
+  return 0;
+}

@@ -66,8 +66,12 @@ inline uint8_t SettleColour(int16_t colour) {
 // A run of the paint colour, any length. Its body in every file that uses it: the compiler
 // then knows which registers it leaves alone, and its callers save none for it.
 inline void FillRun(uint8_t* p, size_t n, uint8_t paint) {
+  if (n - 1 < 32) {  // 1 to 32
+    FillShortRun(p, n, paint);
+    return;
+  }
 #if defined(__SSE2__)
-  if (n >= 16 && n <= 256) {
+  if (n <= 256) {
     const __m128i paints = _mm_set1_epi8(static_cast<char>(paint));
     for (size_t i = 0; i + 16 < n; i += 16)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), paints);
@@ -75,26 +79,6 @@ inline void FillRun(uint8_t* p, size_t n, uint8_t paint) {
     return;
   }
 #endif
-  if (n >= 8 && n < 16) {
-    // Two stores that may overlap.
-    const uint64_t paints = 0x0101010101010101u * paint;
-    std::memcpy(p, &paints, sizeof paints);
-    std::memcpy(p + n - 8, &paints, sizeof paints);
-    return;
-  }
-  if (n >= 4 && n < 8) {
-    const uint32_t paints = 0x01010101u * paint;
-    std::memcpy(p, &paints, sizeof paints);
-    std::memcpy(p + n - 4, &paints, sizeof paints);
-    return;
-  }
-  if (n > 0 && n < 4) {
-    // First, middle and last byte cover 1 to 3.
-    p[0] = paint;
-    p[n / 2] = paint;
-    p[n - 1] = paint;
-    return;
-  }
   std::memset(p, paint, n);
 }
 // A long stretch of one value, such as a clear or a band of whole rows.

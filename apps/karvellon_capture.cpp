@@ -1,17 +1,17 @@
 // karvellon-capture: runs the title screen on the headless host and writes what it showed.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include <unistd.h>
-
 #include "display/machine.hpp"
-#include "record/atomic_file.hpp"
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/progress_line.hpp"
+#include "record/atomic_file.hpp"
 #include "record/shown_text.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"

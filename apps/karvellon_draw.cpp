@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "draw/draw_run.hpp"
-#include "record/atomic_file.hpp"
 #include "platform/command_line.hpp"
+#include "record/atomic_file.hpp"
 #include "record/png_writer.hpp"
 #include "record/shown_text.hpp"
 
@@ -177,16 +177,16 @@ int main(int argc, char** argv) {
   if (app.count("--max-work") > 0) {
     const std::optional<uint64_t> limit = WholeNumber(maxWork);
     if (!limit || *limit == 0) {
-      return BadOption(app, "--max-work must be a whole number of units, at least 1, not " +
-                                Quoted(maxWork));
+      return BadOption(
+          app, "--max-work must be a whole number of units, at least 1, not " + Quoted(maxWork));
     }
     request.workLimit = *limit;
   }
   if (app.count("--steps") > 0) {
     request.steps = WholeNumber(steps);
     if (!request.steps) {
-      return BadOption(app, "--steps must be a whole number of steps, 0 or more, not " +
-                                Quoted(steps));
+      return BadOption(app,
+                       "--steps must be a whole number of steps, 0 or more, not " + Quoted(steps));
     }
   }
   Area area;
@@ -221,8 +221,7 @@ int main(int argc, char** argv) {
       break;
     case DrawEnd::kWorkLimit:
       Complain(app, AtArgument(request, result.site,
-                               "stopped at the work limit of " +
-                                   std::to_string(request.workLimit) +
+                               "stopped at the work limit of " + std::to_string(request.workLimit) +
                                    " units of work (--max-work raises it)"));
       status = kStatusLimit;
       break;

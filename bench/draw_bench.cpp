@@ -35,9 +35,15 @@ void RunToLimit(benchmark::State& state, const std::string& leaf) {
       benchmark::Counter(static_cast<double>(work), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_DrawFanOutCallsToLimit(benchmark::State& state) { RunToLimit(state, ""); }
-void BM_DrawFanOutStrokesToLimit(benchmark::State& state) { RunToLimit(state, "R1L1"); }
-void BM_DrawFanOutPaintsToLimit(benchmark::State& state) { RunToLimit(state, "P1,3P2,3"); }
+void BM_DrawFanOutCallsToLimit(benchmark::State& state) {
+  RunToLimit(state, "");
+}
+void BM_DrawFanOutStrokesToLimit(benchmark::State& state) {
+  RunToLimit(state, "R1L1");
+}
+void BM_DrawFanOutPaintsToLimit(benchmark::State& state) {
+  RunToLimit(state, "P1,3P2,3");
+}
 
 // The README's two pictures in one run: strings, a paint and a line of stroke text.
 void BM_DrawReadmePicture(benchmark::State& state) {

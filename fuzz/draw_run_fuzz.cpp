@@ -1,9 +1,10 @@
 // Runs arbitrary requests through the draw runner. The input is split at NUL bytes into fields;
 // a field's first byte says what it is: 'S' a string (NAME=TEXT), 'R' a run, 'T', 'P', 'C', 'K'
 // or 'A' the text, position, colour, scale or angle (any of them asks for the text), 'N' the
-// number of steps to run (its bytes as a count), the rest taken as a run. The work limit is small so that no input runs long. Whatever stopped the
-// run must be a fault of the language's own or the limit, and the place it names must lie in
-// the request: a field that exists, a character no further than its end.
+// number of steps to run (its bytes as a count), the rest taken as a run. The work limit is small
+// so that no input runs long. Whatever stopped the run must be a fault of the language's own or the
+// limit, and the place it names must lie in the request: a field that exists, a character no
+// further than its end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +19,9 @@ namespace {
 using namespace karvellon;
 
 bool Expected(std::string_view message) {
-  for (const std::string_view known : {kIllegalFunctionCall, kOverflow, kOutOfMemory,
-                                       kSubscriptOutOfRange, kTypeMismatch, kOutOfStackSpace,
-                                       kWorkLimitReached})
+  for (const std::string_view known :
+       {kIllegalFunctionCall, kOverflow, kOutOfMemory, kSubscriptOutOfRange, kTypeMismatch,
+        kOutOfStackSpace, kWorkLimitReached})
     if (message == known) return true;
   return false;
 }

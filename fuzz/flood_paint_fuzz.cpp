@@ -81,12 +81,11 @@ class Viewer : public Host {
 
 // Whether each pixel of `seen` is that of `before` or of `after`. Kept out of the fuzzer's
 // coverage, whose compare hooks on every pixel would make this loop most of the run's time.
-__attribute__((no_sanitize("coverage"))) bool OnlyBeforeOrAfter(
-    std::span<const uint8_t> seen, std::span<const uint8_t> before,
-    std::span<const uint8_t> after) {
+__attribute__((no_sanitize("coverage"))) bool OnlyBeforeOrAfter(std::span<const uint8_t> seen,
+                                                                std::span<const uint8_t> before,
+                                                                std::span<const uint8_t> after) {
   bool all = true;
-  for (size_t i = 0; i < seen.size(); ++i)
-    all &= seen[i] == before[i] || seen[i] == after[i];
+  for (size_t i = 0; i < seen.size(); ++i) all &= seen[i] == before[i] || seen[i] == after[i];
   return all;
 }
 
@@ -134,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   enum class Change { kNone, kPixel, kRowPainted };
   auto draw = [&](Change change) {
-    if (outline) surface.DrawBox(Point{static_cast<int16_t>(box[0]), static_cast<int16_t>(box[1])},
-                                 Point{static_cast<int16_t>(box[2]), static_cast<int16_t>(box[3])},
-                                 border);
+    if (outline)
+      surface.DrawBox(Point{static_cast<int16_t>(box[0]), static_cast<int16_t>(box[1])},
+                      Point{static_cast<int16_t>(box[2]), static_cast<int16_t>(box[3])}, border);
     size_t i = 0;
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x, ++i) {
@@ -179,8 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        border);
     viewer.watching = false;
 
-    Check(std::equal(surface.Pixels().begin(), surface.Pixels().end(),
-                     reference.Picture().begin()));
+    Check(
+        std::equal(surface.Pixels().begin(), surface.Pixels().end(), reference.Picture().begin()));
     Check(clock.Now() - start == reference.Written() * kCosts.pixel);
     if (watching == Watch::kEveryCharge) Check(viewer.seen == runs);
     if (watching == Watch::kOnce && !viewer.once.empty()) {

@@ -15,8 +15,8 @@
 #include "display/machine.hpp"
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
-#include "platform/quiet_host.hpp"
 #include "palette_check.hpp"
+#include "platform/quiet_host.hpp"
 
 namespace {
 

@@ -54,7 +54,8 @@ void TextConsole::MakeCell(uint8_t code) {
       uint64_t mask = (bits * kEveryByte) & 0x0102040810204080u;
       mask = (((mask + 0x7F7F7F7F7F7F7F7Fu) | mask) & 0x8080808080808080u) >> 7;
       mask *= 0xFF;
-      const uint64_t pixels = (mask & (kEveryByte * foreground_)) | (~mask & (kEveryByte * kBackground));
+      const uint64_t pixels =
+          (mask & (kEveryByte * foreground_)) | (~mask & (kEveryByte * kBackground));
       std::memcpy(row, &pixels, sizeof pixels);
     } else {
       for (int i = 0; i < kCellWidth; ++i)

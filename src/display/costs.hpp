@@ -7,12 +7,12 @@
 namespace karvellon {
 
 struct Costs {
-  Nanos stepPoll = 200'000;        // one StepPoll: a statement or a pass of a counted pause
-  Nanos pixel = 5'000;             // one pixel written by a primitive or the console
-  Nanos clearScreen = 1'000'000;   // the whole-screen clear of ClearScreen and the mode switch
-  Nanos delayPass = 1'000;         // one pass of the failure stop's short busy delay
-  Nanos keyWaitSlice = 10'000'000; // how far time moves on per look while waiting for a key
-  Nanos toneWaitSlice = 1'000'000; // likewise while PlayTone waits for the previous tone
+  Nanos stepPoll = 200'000;         // one StepPoll: a statement or a pass of a counted pause
+  Nanos pixel = 5'000;              // one pixel written by a primitive or the console
+  Nanos clearScreen = 1'000'000;    // the whole-screen clear of ClearScreen and the mode switch
+  Nanos delayPass = 1'000;          // one pass of the failure stop's short busy delay
+  Nanos keyWaitSlice = 10'000'000;  // how far time moves on per look while waiting for a key
+  Nanos toneWaitSlice = 1'000'000;  // likewise while PlayTone waits for the previous tone
 };
 
 inline constexpr Costs kCosts{};

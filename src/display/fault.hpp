@@ -18,7 +18,9 @@ struct Fault {
   std::string message;
 };
 
-[[noreturn]] inline void RaiseFault(std::string_view message) { throw Fault{std::string(message)}; }
+[[noreturn]] inline void RaiseFault(std::string_view message) {
+  throw Fault{std::string(message)};
+}
 
 // How the program ends: EndProgram and the failure stop throw it once they have restored
 // everything. Only an app's main and the test harness catch it.

@@ -18,7 +18,6 @@ uint64_t Span(int first, int length) {
   return ~uint64_t{0} >> (64 - length) << first;
 }
 
-
 // The masks of a row of the window: not border, and paint-coloured.
 struct RowRead {
   uint64_t open;
@@ -53,12 +52,12 @@ struct ChunkRead {
   unsigned painted;
 };
 
-[[gnu::always_inline]] inline ChunkRead ReadChunk(const uint8_t* p, uint8_t paint,
-                                                  uint8_t border) {
+[[gnu::always_inline]] inline ChunkRead ReadChunk(const uint8_t* p, uint8_t paint, uint8_t border) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return {~static_cast<unsigned>(_mm_movemask_epi8(
-              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(border))))) & 0xFFFFu,
+  return {~static_cast<unsigned>(
+              _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(border))))) &
+              0xFFFFu,
           static_cast<unsigned>(
               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(paint)))))};
 #else
@@ -138,7 +137,7 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
   Entry* const queue = queue_;
 
   // The masks of row r of the window, read at first use.
-  auto row = [&](int r) __attribute__((always_inline)) -> Masks& {
+  auto row = [&](int r) __attribute__((always_inline))->Masks& {
     Masks& masks = rows[r];
     if ((loaded >> r & 1) != 0) return masks;
     loaded |= uint64_t{1} << r;
@@ -154,7 +153,7 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
   bool escaped = false;
   // Painted in the border's colour, a pixel is border from then on.
   const uint64_t closes = paint == border ? ~uint64_t{0} : 0;
-  auto mark = [&](Masks& masks, uint64_t run, int length) __attribute__((always_inline)) {
+  auto mark = [&](Masks & masks, uint64_t run, int length) __attribute__((always_inline)) {
     escaped = escaped || (masks.escapes & (run << 1 | run >> 1)) != 0;
     const bool changed = (run & ~masks.painted) != 0;
     masks.open &= ~(run & closes);
@@ -165,14 +164,14 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
   };
   // From x (open) rightwards: the run's last column. The run and the pixel that stops it
   // are seen.
-  auto right = [&](Masks& masks, int from, bool& changed) __attribute__((always_inline)) {
+  auto right = [&](Masks & masks, int from, bool& changed) __attribute__((always_inline)) {
     const int length = std::countr_one(masks.open >> from);
     masks.seen |= Span(from, std::min(length + 1, kColumns - from));
     changed = mark(masks, Span(from, length), length);
     return from + length - 1;
   };
   // From x leftwards, empty when x is not open: the run's first column.
-  auto left = [&](Masks& masks, int from, bool& changed) __attribute__((always_inline)) {
+  auto left = [&](Masks & masks, int from, bool& changed) __attribute__((always_inline)) {
     if (from < 0) {
       changed = false;
       return 0;
@@ -210,11 +209,9 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
     int leftEnd = from;
     if (from == first) leftEnd = left(masks, first - 1, leftChanged);
     if (escaped) return false;
-    if (first - leftEnd >= 2 && leftChanged &&
-        !push(r, leftEnd, first - leftEnd, -entry.direction))
+    if (first - leftEnd >= 2 && leftChanged && !push(r, leftEnd, first - leftEnd, -entry.direction))
       return false;
-    if ((rightChanged || leftChanged) &&
-        !push(r, leftEnd, rightEnd - leftEnd + 1, entry.direction))
+    if ((rightChanged || leftChanged) && !push(r, leftEnd, rightEnd - leftEnd + 1, entry.direction))
       return false;
     int lastEnd = rightEnd;
     // Further runs start within the entry's columns, after the last run and the border past it.
@@ -261,8 +258,7 @@ bool SmallPaint::Work(const uint8_t* window, Record& record, uint8_t paint, uint
       piece.open = static_cast<uint16_t>(opens[i] >> at) & seen16;
       piece.written = written16;
       piece.painted = static_cast<uint16_t>(painteds[i] >> at) & written16;
-      for (int bit = 0; bit < 16; ++bit)
-        piece.mask[bit] = (written16 >> bit & 1) != 0 ? 0xFF : 0;
+      for (int bit = 0; bit < 16; ++bit) piece.mask[bit] = (written16 >> bit & 1) != 0 ? 0xFF : 0;
     }
   }
   record.pieces = pieces;
@@ -283,8 +279,8 @@ void SmallPaint::Apply(uint8_t* pixels, uint8_t paint) const {
 #if defined(__SSE2__)
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.mask));
     auto* at = reinterpret_cast<__m128i*>(p);
-    _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(mask, _mm_loadu_si128(at)),
-                                      _mm_and_si128(mask, paints)));
+    _mm_storeu_si128(
+        at, _mm_or_si128(_mm_andnot_si128(mask, _mm_loadu_si128(at)), _mm_and_si128(mask, paints)));
 #else
     for (int bit = 0; bit < 16; ++bit)
       if ((piece.written >> bit & 1) != 0) p[bit] = paint;

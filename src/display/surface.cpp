@@ -67,7 +67,8 @@ bool ClipLine(int& x1, int& y1, int& x2, int& y2) {
   constexpr auto kTall = static_cast<unsigned>(kClipBottom - kClipTop);
   if (static_cast<unsigned>(x1 - kClipLeft) <= kWide &&
       static_cast<unsigned>(x2 - kClipLeft) <= kWide &&
-      static_cast<unsigned>(y1 - kClipTop) <= kTall && static_cast<unsigned>(y2 - kClipTop) <= kTall)
+      static_cast<unsigned>(y1 - kClipTop) <= kTall &&
+      static_cast<unsigned>(y2 - kClipTop) <= kTall)
     return true;
   for (;;) {
     const unsigned code1 = Outcode(x1, y1);
@@ -386,8 +387,8 @@ void DrawingSurface::WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground
   clock_.Charge(8 * kCosts.pixel);
 }
 
-void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows,
-                               uint8_t foreground, uint8_t background) {
+void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
+                               uint8_t background) {
   const Nanos cellCost = static_cast<Nanos>(rows.size()) * 8 * kCosts.pixel;
   const bool inside = x >= kClipLeft && x + 8 <= kClipRight + 1 && y >= kClipTop &&
                       y + static_cast<int>(rows.size()) <= kClipBottom + 1;
@@ -428,7 +429,8 @@ bool DrawingSurface::WriteCellPixels(int x, int y, std::span<const uint8_t, 128>
 #if defined(__SSE2__)
   // Two rows a load.
   for (size_t line = 0; line < 16; line += 2, at += 2 * kScreenWidth) {
-    const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + 8 * line));
+    const __m128i rows =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + 8 * line));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), rows);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at + kScreenWidth), _mm_unpackhi_epi64(rows, rows));
   }

@@ -39,11 +39,11 @@ OpenRun ScanOpenRunToPaint(const uint8_t* p, size_t room, uint8_t border) {
   };
   for (; i + 64 <= room; i += 64) {
     const auto* at = reinterpret_cast<const __m128i*>(p + i);
-    const __m128i anyBorder = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at), borders),
-                     _mm_cmpeq_epi8(_mm_loadu_si128(at + 1), borders)),
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at + 2), borders),
-                     _mm_cmpeq_epi8(_mm_loadu_si128(at + 3), borders)));
+    const __m128i anyBorder =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at), borders),
+                                  _mm_cmpeq_epi8(_mm_loadu_si128(at + 1), borders)),
+                     _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at + 2), borders),
+                                  _mm_cmpeq_epi8(_mm_loadu_si128(at + 3), borders)));
     if (_mm_movemask_epi8(anyBorder) != 0) break;
   }
   for (; i + 16 <= room; i += 16) {
@@ -72,14 +72,13 @@ OpenRun ScanOpenRun(const uint8_t* p, size_t room, uint8_t paint, uint8_t border
   // Four steps at a time while no border is near, then one at a time.
   for (; i + 64 <= room; i += 64) {
     const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
-    const __m128i anyBorder = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(a, borders), _mm_cmpeq_epi8(b, borders)),
-        _mm_or_si128(_mm_cmpeq_epi8(c, borders), _mm_cmpeq_epi8(d, borders)));
+    const __m128i anyBorder =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, borders), _mm_cmpeq_epi8(b, borders)),
+                     _mm_or_si128(_mm_cmpeq_epi8(c, borders), _mm_cmpeq_epi8(d, borders)));
     if (_mm_movemask_epi8(anyBorder) != 0) break;
-    others = _mm_or_si128(others, _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, paints),
-                                                            _mm_xor_si128(b, paints)),
-                                               _mm_or_si128(_mm_xor_si128(c, paints),
-                                                            _mm_xor_si128(d, paints))));
+    others = _mm_or_si128(
+        others, _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, paints), _mm_xor_si128(b, paints)),
+                             _mm_or_si128(_mm_xor_si128(c, paints), _mm_xor_si128(d, paints))));
   }
   for (; i + 16 <= room; i += 16) {
     const __m128i v = load(i);
@@ -153,9 +152,9 @@ SpanScan ScanSpanToPaint(const uint8_t* p, size_t n, uint8_t colour) {
   }
   if (n > 0) {
     // One load past the span's end, which the screen's slack keeps inside: its first n bytes.
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                              _mm_set1_epi8(static_cast<char>(colour))))) &
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+                              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_set1_epi8(static_cast<char>(colour))))) &
                           ((1u << n) - 1);
     return {hits != 0, hits == 0};
   }
@@ -183,19 +182,18 @@ SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
     };
     for (; i + 64 <= n; i += 64) {
       const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
-      hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, borders),
-                                                           _mm_cmpeq_epi8(b, borders)),
-                                              _mm_or_si128(_mm_cmpeq_epi8(c, borders),
-                                                           _mm_cmpeq_epi8(d, borders))));
-      others = _mm_or_si128(others, _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, paints),
-                                                              _mm_xor_si128(b, paints)),
-                                                 _mm_or_si128(_mm_xor_si128(c, paints),
-                                                              _mm_xor_si128(d, paints))));
+      hits = _mm_or_si128(
+          hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, borders), _mm_cmpeq_epi8(b, borders)),
+                             _mm_or_si128(_mm_cmpeq_epi8(c, borders), _mm_cmpeq_epi8(d, borders))));
+      others = _mm_or_si128(
+          others, _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, paints), _mm_xor_si128(b, paints)),
+                               _mm_or_si128(_mm_xor_si128(c, paints), _mm_xor_si128(d, paints))));
     }
     for (; i + 16 <= n; i += 16) take(load(i));
     if (i < n) take(load(n - 16));  // the last 16, overlapping what was seen
     const __m128i zero = _mm_setzero_si128();
-    return {_mm_movemask_epi8(hits) != 0, _mm_movemask_epi8(_mm_cmpeq_epi8(others, zero)) != 0xFFFF};
+    return {_mm_movemask_epi8(hits) != 0,
+            _mm_movemask_epi8(_mm_cmpeq_epi8(others, zero)) != 0xFFFF};
   }
   if (n > 0) {
     // One load past the span's end, which the screen's slack keeps inside: its first n bytes.
@@ -220,8 +218,8 @@ SpanScan ScanSpan(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
 // A span of 32 pixels or more, 32 bytes a load or store, 128 a step, the rest (under 128) in
 // straight code: whole blocks, then the last 32 overlapping those before.
 struct SpanLook {
-  bool border;     // holds a border pixel
-  bool allPaint;   // every pixel has the paint colour (not looked at when kToPaint)
+  bool border;    // holds a border pixel
+  bool allPaint;  // every pixel has the paint colour (not looked at when kToPaint)
 };
 template <bool kToPaint>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) SpanLook LookAtSpanAvx2(
@@ -234,16 +232,16 @@ template <bool kToPaint>
     const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
     const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
     anyBorder = _mm256_or_si256(
-        anyBorder, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, borders),
-                                                   _mm256_cmpeq_epi8(b, borders)),
-                                   _mm256_or_si256(_mm256_cmpeq_epi8(c, borders),
-                                                   _mm256_cmpeq_epi8(d, borders))));
+        anyBorder,
+        _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(a, borders), _mm256_cmpeq_epi8(b, borders)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(c, borders), _mm256_cmpeq_epi8(d, borders))));
     if constexpr (!kToPaint)
       allPaint = _mm256_and_si256(
-          allPaint, _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, paints),
-                                                      _mm256_cmpeq_epi8(b, paints)),
-                                     _mm256_and_si256(_mm256_cmpeq_epi8(c, paints),
-                                                      _mm256_cmpeq_epi8(d, paints))));
+          allPaint,
+          _mm256_and_si256(
+              _mm256_and_si256(_mm256_cmpeq_epi8(a, paints), _mm256_cmpeq_epi8(b, paints)),
+              _mm256_and_si256(_mm256_cmpeq_epi8(c, paints), _mm256_cmpeq_epi8(d, paints))));
   }
   auto take = [&](size_t at) __attribute__((always_inline, target("avx2"))) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
@@ -260,8 +258,9 @@ template <bool kToPaint>
 }
 
 // Whether every pixel of such a span is border (a region's last row, most often).
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) bool AllBorderAvx2(
-    const uint8_t* p, size_t n, __m256i borders) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) bool AllBorderAvx2(const uint8_t* p,
+                                                                                 size_t n,
+                                                                                 __m256i borders) {
   __m256i allBorder = _mm256_set1_epi8(-1);
   for (size_t i = 0; i + 32 < n; i += 32)
     allBorder = _mm256_and_si256(
@@ -317,8 +316,7 @@ __attribute__((target("avx2"))) SpanWalk WalkSpanAvx2(uint8_t* p, size_t n, uint
 template <bool kToPaint>
 __attribute__((target("avx2"))) int WalkColumnAvx2(const uint8_t* p, ptrdiff_t step, int rows,
                                                    size_t n, bool checkLeft, bool checkRight,
-                                                   uint8_t paint, uint8_t border,
-                                                   int64_t budget) {
+                                                   uint8_t paint, uint8_t border, int64_t budget) {
   const __m256i borders = _mm256_set1_epi8(static_cast<char>(border));
   const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
   int painted = 0;
@@ -334,8 +332,8 @@ __attribute__((target("avx2"))) int WalkColumnAvx2(const uint8_t* p, ptrdiff_t s
 }
 
 // The same span's pixels over `rows` rows `step` bytes apart, in the paint colour.
-__attribute__((target("avx2"))) void FillColumnAvx2(uint8_t* p, ptrdiff_t step, int rows,
-                                                    size_t n, uint8_t paint) {
+__attribute__((target("avx2"))) void FillColumnAvx2(uint8_t* p, ptrdiff_t step, int rows, size_t n,
+                                                    uint8_t paint) {
   const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
   for (int r = 0; r < rows; ++r, p += step) StoreSpanAvx2(p, n, paints);
 }
@@ -387,8 +385,10 @@ DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8
 
 // Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
 // the leftmost painted column (x + 1 when empty).
-[[gnu::always_inline]] inline DrawingSurface::PaintedRun DrawingSurface::PaintLeft(
-    uint8_t* row, int x, uint8_t paint, uint8_t border) {
+[[gnu::always_inline]] inline DrawingSurface::PaintedRun DrawingSurface::PaintLeft(uint8_t* row,
+                                                                                   int x,
+                                                                                   uint8_t paint,
+                                                                                   uint8_t border) {
   int left = x;
   bool changed = false;
   while (left >= kClipLeft && row[left] != border) {
@@ -406,8 +406,9 @@ DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8
   if (paintCount_ == paintQueueCapacity_) RaiseFault(kOutOfMemory);
   size_t slot = paintHead_ + paintCount_;
   if (slot >= paintQueueCapacity_) slot -= paintQueueCapacity_;
-  paintQueue_[slot].entry = PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first),
-                                 static_cast<int16_t>(length), static_cast<int8_t>(direction)};
+  paintQueue_[slot].entry =
+      PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first), static_cast<int16_t>(length),
+                 static_cast<int8_t>(direction)};
   ++paintCount_;
 }
 
@@ -438,7 +439,7 @@ void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
 bool DrawingSurface::WalkAtOnce(int y, int first, int length, uint8_t paint, uint8_t border) {
   const Nanos rowCost = static_cast<Nanos>(length) * kCosts.pixel;
   int64_t budget = (clock_.UntilSync() - 1) / rowCost;  // rows that can be charged unseen
-  int reach[2] = {0, 0};                                 // rows painted up, down
+  int reach[2] = {0, 0};                                // rows painted up, down
 #if defined(KARVELLON_AVX2_FILL)
   if (length >= 32 && kAvx2) {
     const bool checkLeft = first != kClipLeft;
@@ -448,8 +449,8 @@ bool DrawingSurface::WalkAtOnce(int y, int first, int length, uint8_t paint, uin
     // (Rows past the screen's edge are never read: the walk there has no rows.)
     const uint8_t* const seed = Row(y) + first;
     reach[0] = y == kClipTop ? 0
-                             : walk(seed - kScreenWidth, -kScreenWidth, y - kClipTop, n,
-                                    checkLeft, checkRight, paint, border, budget);
+                             : walk(seed - kScreenWidth, -kScreenWidth, y - kClipTop, n, checkLeft,
+                                    checkRight, paint, border, budget);
     if (reach[0] < 0) return false;
     reach[1] = y == kClipBottom ? 0
                                 : walk(seed + kScreenWidth, kScreenWidth, kClipBottom - y, n,
@@ -514,10 +515,10 @@ void DrawingSurface::FloodRows(int x, int y, uint8_t paint, uint8_t border) {
           PushPaintEntry(heldY, heldFirst, heldLength, heldDirection);
           holding = false;
         }
-        ProcessPaintEntry(PaintEntry{static_cast<int16_t>(spanY), static_cast<int16_t>(spanFirst),
-                                     static_cast<int16_t>(spanLength),
-                                     static_cast<int8_t>(spanDirection)},
-                          paint, border);
+        ProcessPaintEntry(
+            PaintEntry{static_cast<int16_t>(spanY), static_cast<int16_t>(spanFirst),
+                       static_cast<int16_t>(spanLength), static_cast<int8_t>(spanDirection)},
+            paint, border);
         break;
       }
       spanY = next;
@@ -559,13 +560,15 @@ void DrawingSurface::FloodRows(int x, int y, uint8_t paint, uint8_t border) {
   }
 }
 
-[[gnu::always_inline]] inline DrawingSurface::Walk DrawingSurface::WalkRow(
-    uint8_t* row, int first, int length, uint8_t paint, uint8_t border) {
+[[gnu::always_inline]] inline DrawingSurface::Walk DrawingSurface::WalkRow(uint8_t* row, int first,
+                                                                           int length,
+                                                                           uint8_t paint,
+                                                                           uint8_t border) {
   const int last = first + length - 1;
 #if defined(__SSE2__)
   // 1 to 14 in one compare; said so, the hardened build's fortified fill sees no size past it.
-  if (const auto n = static_cast<unsigned>(length); n - 1 < 14 && first > kClipLeft &&
-                                                    last < kClipRight) {
+  if (const auto n = static_cast<unsigned>(length);
+      n - 1 < 14 && first > kClipLeft && last < kClipRight) {
     // A short span and the pixel at each end of it in one load (which the screen's slack keeps
     // inside): bit 0 and bit length + 1 are the ends, the bits between the span.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first - 1));
@@ -576,10 +579,9 @@ void DrawingSurface::FloodRows(int x, int y, uint8_t paint, uint8_t border) {
     if ((borders & ends) != ends) return Walk::kOther;
     if ((borders & span) != 0) return (borders & span) == span ? Walk::kStops : Walk::kOther;
     // Where border and paint are one colour, a span without border is all unpainted.
-    const bool changed =
-        paint == border ||
-        (static_cast<unsigned>(_mm_movemask_epi8(
-             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(paint))))) & span) != span;
+    const bool changed = paint == border || (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                                 v, _mm_set1_epi8(static_cast<char>(paint))))) &
+                                             span) != span;
     FillRun(row + first, n, paint);
     clock_.Charge(static_cast<Nanos>(n) * kCosts.pixel);
     return changed ? Walk::kOn : Walk::kStops;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "record/gif_writer.hpp"
 #include "platform/host.hpp"
+#include "record/gif_writer.hpp"
 #include "record/png_writer.hpp"
 
 namespace karvellon {

@@ -375,8 +375,7 @@ void HoldSignalsUntilExit() {
   for (const int signal : kHandledSignals) sigaddset(&held, signal);
   ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
   int expected = kRunning;
-  if (signalState.compare_exchange_strong(expected, kCommitting) || expected == kCommitting)
-    return;
+  if (signalState.compare_exchange_strong(expected, kCommitting) || expected == kCommitting) return;
   // A signal that came on another thread just before is ending the process: nothing goes in
   // place, as for any signal before the commit.
   for (;;) ::pause();

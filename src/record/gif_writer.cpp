@@ -56,7 +56,8 @@ struct GifWriter::State {
 
   // The file's own reason when a write failed, else the library's.
   std::string Error(const char* what, int code) const {
-    return file.Error().empty() ? ShownName(file.Path()) + ": " + GifError(what, code) : file.Error();
+    return file.Error().empty() ? ShownName(file.Path()) + ": " + GifError(what, code)
+                                : file.Error();
   }
 
   std::string Flush() {
@@ -142,7 +143,8 @@ GifWriter::~GifWriter() {
 
 std::string GifWriter::Open(const std::string& path, int width, int height) {
   if (state_) return ShownName(path) + ": a GIF is open already";
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return ShownName(path) + ": bad GIF size";
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
+    return ShownName(path) + ": bad GIF size";
   auto state = std::make_unique<State>();
   // Our own file rather than the library's, which would be readable by its owner alone and
   // would not be renamed into place.

@@ -97,8 +97,8 @@ std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, 
   return EncodeToFile(file, image, width, height, SPNG_COLOR_TYPE_INDEXED, &plte);
 }
 
-std::string EncodeIndexedPng(std::vector<uint8_t>& png, std::span<const uint8_t> pixels,
-                             int width, int height) {
+std::string EncodeIndexedPng(std::vector<uint8_t>& png, std::span<const uint8_t> pixels, int width,
+                             int height) {
   const spng_plte plte = Palette();
   std::vector<uint8_t> image = Indices(pixels);
   png.clear();

@@ -21,8 +21,8 @@ std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, 
                              int height);
 
 // Encodes into memory, for a picture that goes into several files. Returns "" or the reason.
-std::string EncodeIndexedPng(std::vector<uint8_t>& png, std::span<const uint8_t> pixels,
-                             int width, int height);
+std::string EncodeIndexedPng(std::vector<uint8_t>& png, std::span<const uint8_t> pixels, int width,
+                             int height);
 
 // `rgba`: width * height pixels of 4 bytes. Whole or not at all, returning as WriteIndexedPng.
 std::string WriteRgbaPng(const std::string& path, std::span<const uint8_t> rgba, int width,

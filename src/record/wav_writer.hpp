@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
+#include "platform/host.hpp"
 #include "record/atomic_file.hpp"
 #include "record/tone_samples.hpp"
-#include "platform/host.hpp"
 
 namespace karvellon {
 

@@ -117,7 +117,8 @@ IconPicture DrawMarkerIcon(int size) {
 
 IconPicture DrawMaskableMarkerIcon(int size) {
   if (size < 2 * kMinSize || size > kMaxSize) {
-    throw std::invalid_argument("maskable icon size " + std::to_string(size) + " is not in 64 to 512");
+    throw std::invalid_argument("maskable icon size " + std::to_string(size) +
+                                " is not in 64 to 512");
   }
   // The marker's square of 56 % of the width has its corners at 0.4 of the width from the
   // centre, on the safe zone's edge.

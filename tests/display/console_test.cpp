@@ -144,11 +144,12 @@ TEST(ConsoleCells, EveryCodeShowsItsGlyphAndCostsItsCellAtOnceOrRowByRow) {
         for (int y = top - 1; y <= top + kCellHeight; ++y) {
           for (int x = left - 1; x <= left + kCellWidth; ++x) {
             if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) continue;
-            const bool inCell = x >= left && x < left + kCellWidth && y >= top &&
-                                y < top + kCellHeight;
-            const bool ink = inCell && ((kFont8x16[static_cast<size_t>(code)]
-                                                  [static_cast<size_t>(y - top)] >>
-                                         (7 - (x - left))) & 1) != 0;
+            const bool inCell =
+                x >= left && x < left + kCellWidth && y >= top && y < top + kCellHeight;
+            const bool ink =
+                inCell && ((kFont8x16[static_cast<size_t>(code)][static_cast<size_t>(y - top)] >>
+                            (7 - (x - left))) &
+                           1) != 0;
             ASSERT_EQ(surface.At(x, y), inCell ? (ink ? 15 : 0) : 6)
                 << "code " << code << " at " << x << "," << y;
           }

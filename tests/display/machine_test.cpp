@@ -219,8 +219,8 @@ TEST(StepPolls, SyncAndBreakAtTheSameVirtualTimesAsPollingOneByOne) {
       {10'000'000, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "every " << c.every << " break from " << c.breakFrom
-                                      << " count " << c.count);
+    SCOPED_TRACE(::testing::Message()
+                 << "every " << c.every << " break from " << c.breakFrom << " count " << c.count);
     const PollRun single = Polls(false, c.every, c.breakFrom, c.startCharge, c.count);
     const PollRun batched = Polls(true, c.every, c.breakFrom, c.startCharge, c.count);
     EXPECT_EQ(batched.syncs, single.syncs);

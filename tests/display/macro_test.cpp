@@ -364,7 +364,7 @@ TEST_F(MacroTest, HandlesRunOutAfter65536LiveOnesAndTheLowestFreedIsReusedFirst)
   macro.Release(strings[5]);
   EXPECT_EQ(macro.Reference(oneMore), std::string("\x03\x05\x00", 3));
   std::string another = "R3";
-  EXPECT_EQ(macro.Reference(another), std::string("\x03\xbc\x02", 3));  // 700
+  EXPECT_EQ(macro.Reference(another), std::string("\x03\xbc\x02", 3));     // 700
   EXPECT_EQ(macro.Reference(strings[9]), std::string("\x03\x09\x00", 3));  // still its own
 }
 
@@ -471,17 +471,16 @@ TEST_P(MacroSteps, TheRunsStopBeforeTheStepPastTheLimitAsIfTheTextEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCount, MacroSteps,
-    ::testing::Values(StepCase{0, Pen{}, 15, {}}, StepCase{1, Pen{}, 3, {}},
-                      StepCase{2, Pen{}, 3, {}},  // the "X": the called string not yet begun
-                      StepCase{3, Pen{321, 240}, 3, Strokes({{320, 240, 321, 240}})},
-                      StepCase{4, Pen{322, 240}, 3, Strokes({{320, 240, 322, 240}})},
-                      StepCase{5, Pen{322, 240}, 3, Strokes({{320, 240, 322, 240}})},
-                      StepCase{6, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}})},
-                      StepCase{7, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}})},
-                      StepCase{8, Pen{322, 238}, 3,
-                               Strokes({{320, 240, 322, 240}, {321, 238, 322, 238}})},
-                      StepCase{9, Pen{322, 238}, 3,
-                               Strokes({{320, 240, 322, 240}, {321, 238, 322, 238}})}),
+    ::testing::Values(
+        StepCase{0, Pen{}, 15, {}}, StepCase{1, Pen{}, 3, {}},
+        StepCase{2, Pen{}, 3, {}},  // the "X": the called string not yet begun
+        StepCase{3, Pen{321, 240}, 3, Strokes({{320, 240, 321, 240}})},
+        StepCase{4, Pen{322, 240}, 3, Strokes({{320, 240, 322, 240}})},
+        StepCase{5, Pen{322, 240}, 3, Strokes({{320, 240, 322, 240}})},
+        StepCase{6, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}})},
+        StepCase{7, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}})},
+        StepCase{8, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}, {321, 238, 322, 238}})},
+        StepCase{9, Pen{322, 238}, 3, Strokes({{320, 240, 322, 240}, {321, 238, 322, 238}})}),
     [](const auto& info) { return "After" + std::to_string(info.param.steps); });
 
 TEST_F(MacroTest, StepsLeaveOutTheEndsOfStringsAndCountOnFromRunToRun) {

@@ -702,12 +702,12 @@ TEST(FloodPaintOrder, RowsArePaintedInTheOrderOfARowAtATimeQueue) {
     struct Box {
       int left, top, right, bottom;
     };
-    const Box boxes[] = {{100, 100, 187, 156}, {0, 0, 60, 30},     {600, 440, 639, 479},
+    const Box boxes[] = {{100, 100, 187, 156}, {0, 0, 60, 30},      {600, 440, 639, 479},
                          {10, 200, 200, 230},  {300, 10, 317, 120}, {0, 300, 639, 312}};
     for (const Box& box : boxes) {
       for (int picture = 0; picture < 5; ++picture) {
-        SCOPED_TRACE(::testing::Message() << "box at " << box.left << "," << box.top << " picture "
-                                          << picture);
+        SCOPED_TRACE(::testing::Message()
+                     << "box at " << box.left << "," << box.top << " picture " << picture);
         BoxWatchingHost host;
         host.area = {box.left, box.top, box.right, box.bottom};
         VirtualClock clock(&host);
@@ -736,7 +736,8 @@ TEST(FloodPaintOrder, RowsArePaintedInTheOrderOfARowAtATimeQueue) {
         surface.FloodPaint(Point{static_cast<int16_t>(seedX), static_cast<int16_t>(seedY)}, paint,
                            1);
         ASSERT_EQ(host.seen.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(host.seen[i], expected[i]) << "run " << i;
+        for (size_t i = 0; i < expected.size(); ++i)
+          ASSERT_EQ(host.seen[i], expected[i]) << "run " << i;
       }
     }
   }
@@ -752,14 +753,14 @@ TEST(FloodPaintOfSmallRegions, PaintsAndChargesAsTheRowAtATimeQueue) {
   struct Box {
     int left, top, right, bottom;
   };
-  const Box boxes[] = {
-      {300, 200, 325, 212},  // a marker's size
-      {290, 180, 345, 238},  // about the window
-      {280, 200, 370, 215},  // wider than the window
-      {300, 150, 320, 260},  // taller than it
-      {0, 0, 40, 30},        {610, 455, 639, 479}, {0, 300, 30, 340},  {600, 0, 639, 70},
-      {560, 100, 639, 130},  // against the right edge, past the window on the left
-      {10, 440, 90, 479}};
+  const Box boxes[] = {{300, 200, 325, 212},  // a marker's size
+                       {290, 180, 345, 238},  // about the window
+                       {280, 200, 370, 215},  // wider than the window
+                       {300, 150, 320, 260},  // taller than it
+                       {0, 0, 40, 30},       {610, 455, 639, 479}, {0, 300, 30, 340},
+                       {600, 0, 639, 70},    {560, 100, 639, 130},  // against the right edge, past
+                                                                    // the window on the left
+                       {10, 440, 90, 479}};
   for (const uint8_t paint : {uint8_t{2}, uint8_t{1}}) {
     uint32_t random = 2024;
     auto next = [&](uint32_t n) {
@@ -865,17 +866,18 @@ TEST(FloodPaintOfBoxes, AWalkUpAndDownIsPaintedAsTheQueuePaintsIt) {
       const int seedY = (c.top + c.bottom) / 2;
       auto draw = [&](DrawingSurface& surface) {
         surface.EnterGraphicsMode();
-        if (c.outline)
-          surface.DrawBox(P(c.left - 1, c.top - 1), P(c.right + 1, c.bottom + 1), 1);
+        if (c.outline) surface.DrawBox(P(c.left - 1, c.top - 1), P(c.right + 1, c.bottom + 1), 1);
         if (c.paintedRow >= 0 && paint != 1)
           surface.FillBox(P(c.left, c.paintedRow), P(c.right, c.paintedRow), paint);
-        if (c.obstacleX >= 0) surface.FillBox(P(c.obstacleX, c.obstacleY), P(c.obstacleX, c.obstacleY), 1);
+        if (c.obstacleX >= 0)
+          surface.FillBox(P(c.obstacleX, c.obstacleY), P(c.obstacleX, c.obstacleY), 1);
         if (c.pocketRow >= 0) {
           // A pocket one row high beside the region, open to it through its outline.
           const int side = c.pocketLeft ? c.left - 1 : c.right + 1;
           const int far = c.pocketLeft ? side - 6 : side + 6;
           surface.DrawBox(P(side, c.pocketRow - 1), P(far, c.pocketRow + 1), 1);
-          surface.FillBox(P(side, c.pocketRow), P(c.pocketLeft ? far + 1 : far - 1, c.pocketRow), 0);
+          surface.FillBox(P(side, c.pocketRow), P(c.pocketLeft ? far + 1 : far - 1, c.pocketRow),
+                          0);
         }
       };
       for (const bool syncHalfway : {false, true}) {
@@ -900,7 +902,8 @@ TEST(FloodPaintOfBoxes, AWalkUpAndDownIsPaintedAsTheQueuePaintsIt) {
         EXPECT_EQ(clock.Now() - time, reference.Written() * kCosts.pixel);
         if (syncHalfway) {
           long changes = 0;
-          for (size_t i = 0; i < host.before.size(); ++i) changes += host.before[i] != host.after[i];
+          for (size_t i = 0; i < host.before.size(); ++i)
+            changes += host.before[i] != host.after[i];
           // Part of the paint is on the screen at the sync, not all of it and not none.
           EXPECT_GT(host.seen, 0);
           EXPECT_LT(host.seen, changes);

@@ -1,12 +1,11 @@
 // The recorder's --video end to end: the real program, its trace and its shots against what
 // FFmpeg's decoders find in the file.
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <spng.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +33,7 @@ struct Finished {
 // Runs the recorder with `args`; its status and its peak resident memory. `environment`
 // entries are added to the test's own.
 Finished Capture(const std::vector<std::string>& args,
-            const std::vector<std::string>& environment = {}) {
+                 const std::vector<std::string>& environment = {}) {
   std::vector<std::string> all = {std::string(KARVELLON_BIN_DIR) + "/karvellon-capture"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -180,8 +179,8 @@ TEST_F(CaptureVideo, MemoryDoesNotGrowWithTheRecordingsLength) {
       "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0"};
   const auto record = [&](int steps) {
     const Finished run = Capture({"--key", "step:" + std::to_string(steps) + "=Space", "--video",
-                             dir_ / "long.mkv", "--video-scale", "1", "--video-fps", "25"},
-                            environment);
+                                  dir_ / "long.mkv", "--video-scale", "1", "--video-fps", "25"},
+                                 environment);
     EXPECT_EQ(run.status, 0) << steps << " steps";
     return run.peakKilobytes;
   };

@@ -27,7 +27,9 @@ TEST(ShownText, ValuesAreShownPrintableAndCutShort) {
 
 TEST(ShownText, FileNamesKeepTwoHundredBytes) {
   EXPECT_EQ(ShownName("/tmp/shots/board.png"), "/tmp/shots/board.png");
-  EXPECT_EQ(ShownName("a\x1b" "b.png"), "a\\x1bb.png");
+  EXPECT_EQ(ShownName("a\x1b"
+                      "b.png"),
+            "a\\x1bb.png");
   EXPECT_EQ(ShownName(std::string(200, 'n')), std::string(200, 'n'));
   EXPECT_EQ(ShownName(std::string(5000, 'n')), std::string(200, 'n') + "...");
 }

@@ -13,9 +13,8 @@ constexpr Nanos kMs = 1'000'000;
 std::vector<int16_t> Collect(ToneTrack& track, std::initializer_list<Nanos> untils) {
   std::vector<int16_t> all;
   for (const Nanos until : untils)
-    track.RenderUntil(until, [&all](std::span<const int16_t> s) {
-      all.insert(all.end(), s.begin(), s.end());
-    });
+    track.RenderUntil(
+        until, [&all](std::span<const int16_t> s) { all.insert(all.end(), s.begin(), s.end()); });
   return all;
 }
 

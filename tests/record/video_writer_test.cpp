@@ -27,10 +27,10 @@ TEST(VideoContainer, ComesFromTheExtension) {
     const char* path;
     std::optional<VideoContainer> container;
   } cases[] = {
-      {"show.mp4", VideoContainer::Mp4},     {"a/b.c/SHOW.MP4", VideoContainer::Mp4},
-      {"show.webm", VideoContainer::WebM},   {"show.mkv", VideoContainer::Matroska},
-      {"show.gif", std::nullopt},            {"show", std::nullopt},
-      {"dir.mp4/show", std::nullopt},        {"show.mp4.part", std::nullopt},
+      {"show.mp4", VideoContainer::Mp4},   {"a/b.c/SHOW.MP4", VideoContainer::Mp4},
+      {"show.webm", VideoContainer::WebM}, {"show.mkv", VideoContainer::Matroska},
+      {"show.gif", std::nullopt},          {"show", std::nullopt},
+      {"dir.mp4/show", std::nullopt},      {"show.mp4.part", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(VideoContainerFor(c.path), c.container) << c.path;
 }
@@ -101,8 +101,8 @@ TEST_P(VideoWriterFile, HoldsThePicturesAndTheTonesAtTheirTimes) {
   const double frame = 1.0 / c.fps;
   int checked = 0;
   double firstFrame = 0;
-  const testing::DecodedVideo video =
-      DecodeVideo(path_.string(), [&](int64_t index, double seconds, const std::vector<uint8_t>& rgb) {
+  const testing::DecodedVideo video = DecodeVideo(
+      path_.string(), [&](int64_t index, double seconds, const std::vector<uint8_t>& rgb) {
         // Matroska's millisecond timestamps round each frame's time.
         if (index == 0) firstFrame = seconds;
         EXPECT_NEAR(seconds - firstFrame, static_cast<double>(index) * frame, 0.001) << index;
@@ -141,8 +141,7 @@ TEST_P(VideoWriterFile, HoldsThePicturesAndTheTonesAtTheirTimes) {
   std::string head(64, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   EXPECT_EQ(head.find("webm") != std::string::npos, c.container == VideoContainer::WebM);
-  EXPECT_EQ(head.find("matroska") != std::string::npos,
-            c.container == VideoContainer::Matroska);
+  EXPECT_EQ(head.find("matroska") != std::string::npos, c.container == VideoContainer::Matroska);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{VideoContainer::Matroska, 1, 25, ".mkv", "h264", "aac"},
                       Case{VideoContainer::Mp4, 3, 60, ".mp4", "h264", "aac"}),
     [](const ::testing::TestParamInfo<Case>& info) {
-      return std::string(info.param.extension + 1) + "_x" + std::to_string(info.param.scale) +
-             "_" + std::to_string(info.param.fps) + "fps";
+      return std::string(info.param.extension + 1) + "_x" + std::to_string(info.param.scale) + "_" +
+             std::to_string(info.param.fps) + "fps";
     });
 
 // The bands with a white box at (x, y): a picture that differs from the bands in a few rows.

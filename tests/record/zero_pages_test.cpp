@@ -1,10 +1,9 @@
 #include "record/video/zero_pages.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -61,16 +60,13 @@ struct Pages {
 TEST(ReleaseZeroPages, GivesBackThePagesOfZerosAndKeepsTheRest) {
   const struct {
     const char* kinds;
-    size_t where;            // of the byte that is not zero
-    const char* resident;    // afterwards
+    size_t where;          // of the byte that is not zero
+    const char* resident;  // afterwards
     size_t releasedPages;
   } cases[] = {
-      {"0000", 0, "----", 4},
-      {"xxxx", 0, "rrrr", 0},
-      {"n0x0n", 0, "--r--", 2},
+      {"0000", 0, "----", 4},        {"xxxx", 0, "rrrr", 0},   {"n0x0n", 0, "--r--", 2},
       {"00x00x", 4095, "--r--r", 4},  // the last byte of a page counts too
-      {"x0000x", 2048, "r----r", 4},
-      {"0n0nx", 8, "----r", 2},
+      {"x0000x", 2048, "r----r", 4}, {"0n0nx", 8, "----r", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kinds);
@@ -148,8 +144,8 @@ TEST(Uncovered, LeavesThePartsNoEarlierRangeCovers) {
       {{{10, 20}}, {}, {{10, 20}}},
       {{{10, 20}}, {{10, 20}}, {}},
       {{{10, 20}}, {{0, 30}}, {}},
-      {{{10, 40}}, {{10, 20}}, {{20, 40}}},           // grown at its end
-      {{{10, 40}}, {{30, 40}}, {{10, 30}}},           // grown at its start
+      {{{10, 40}}, {{10, 20}}, {{20, 40}}},  // grown at its end
+      {{{10, 40}}, {{30, 40}}, {{10, 30}}},  // grown at its start
       {{{10, 40}}, {{15, 20}, {25, 30}}, {{10, 15}, {20, 25}, {30, 40}}},
       {{{10, 20}, {30, 40}}, {{5, 12}, {18, 32}}, {{12, 18}, {32, 40}}},
       {{{10, 20}, {30, 40}}, {{0, 5}, {50, 60}}, {{10, 20}, {30, 40}}},

@@ -11,14 +11,14 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
-#include "platform/host.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/host.hpp"
 
 namespace karvellon::testing {
 
@@ -35,7 +35,7 @@ struct DecodedVideo {
   int sampleRate = 0;
   int64_t frames = 0;
   std::vector<double> keyFrames;  // seconds: the pictures a player can start decoding at
-  std::vector<float> sound;  // mono, sampleRate, from time 0 (the encoders' delay removed)
+  std::vector<float> sound;       // mono, sampleRate, from time 0 (the encoders' delay removed)
 };
 
 // Decodes `path`. `onFrame(index, seconds, rgb)` sees each picture in order, rgb 3 bytes a pixel.
@@ -85,11 +85,10 @@ inline DecodedVideo DecodeVideo(
   const auto drain = [&](int which) {
     while (avcodec_receive_frame(decoders[which], frame) == 0) {
       if (which == 0) {
-        toRgb = sws_getCachedContext(toRgb, frame->width, frame->height,
-                                     static_cast<AVPixelFormat>(frame->format), frame->width,
-                                     frame->height, AV_PIX_FMT_RGB24,
-                                     SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                     nullptr, nullptr);
+        toRgb = sws_getCachedContext(
+            toRgb, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            frame->width, frame->height, AV_PIX_FMT_RGB24,
+            SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
         // The colours as the stream says they were made.
         const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
         sws_setColorspaceDetails(toRgb, sws_getCoefficients(space),
@@ -118,16 +117,16 @@ inline DecodedVideo DecodeVideo(
           const double start = static_cast<double>(frame->best_effort_timestamp) *
                                    av_q2d(format->streams[audioIndex]->time_base) -
                                out.start;
-          out.sound.assign(static_cast<size_t>(std::max<int64_t>(
-                               0, std::llround(start * frame->sample_rate))),
-                           0.0f);
+          out.sound.assign(
+              static_cast<size_t>(std::max<int64_t>(0, std::llround(start * frame->sample_rate))),
+              0.0f);
         }
         const size_t at = out.sound.size();
         out.sound.resize(at + static_cast<size_t>(frame->nb_samples));
         uint8_t* planes[] = {reinterpret_cast<uint8_t*>(out.sound.data() + at)};
-        const int made = swr_convert(toFloat, planes, frame->nb_samples,
-                                     const_cast<const uint8_t**>(frame->extended_data),
-                                     frame->nb_samples);
+        const int made =
+            swr_convert(toFloat, planes, frame->nb_samples,
+                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         out.sound.resize(at + static_cast<size_t>(std::max(made, 0)));
       }
     }
@@ -187,8 +186,8 @@ inline PictureError ComparePicture(const std::vector<uint8_t>& rgb, int scale,
       for (int c = 0; c < 3; ++c) seen[c] = sum[c] / (scale * scale);
       const uint8_t index = indices[static_cast<size_t>(y) * kWidth + x] & 15;
       const Rgb want = palette[index];
-      total += std::fabs(seen[0] - want.r) + std::fabs(seen[1] - want.g) +
-               std::fabs(seen[2] - want.b);
+      total +=
+          std::fabs(seen[0] - want.r) + std::fabs(seen[1] - want.g) + std::fabs(seen[2] - want.b);
       bool edge = false;
       for (int dy = -1; dy <= 1 && !edge; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {

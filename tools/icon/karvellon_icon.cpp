@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     if (*argv[1] == '\0' || *end != '\0' || size < 32 || size > 512) {
       throw std::invalid_argument(std::string("SIZE must be 32 to 512, got '") + argv[1] + "'");
     }
-    const karvellon::IconPicture icon = maskable
-        ? karvellon::DrawMaskableMarkerIcon(static_cast<int>(size))
-        : karvellon::DrawMarkerIcon(static_cast<int>(size));
+    const karvellon::IconPicture icon =
+        maskable ? karvellon::DrawMaskableMarkerIcon(static_cast<int>(size))
+                 : karvellon::DrawMarkerIcon(static_cast<int>(size));
     const std::string error = karvellon::WriteRgbaPng(argv[2], icon.rgba, icon.size, icon.size);
     if (!error.empty()) {
       std::fprintf(stderr, "karvellon-icon: %s\n", error.c_str());

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "record/video_settings.hpp"
 #include "platform/host.hpp"
+#include "record/video_settings.hpp"
 
 namespace karvellon {
 

@@ -15,7 +15,8 @@ HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
     script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, KeyPress{' ', 0x39}});
   shotFiles_.resize(script_.shots.size());
   shotReached_.resize(script_.shots.size());
-  for (const Shot& shot : script_.shots) exitShot_ = exitShot_ || shot.when.kind == Moment::Kind::Exit;
+  for (const Shot& shot : script_.shots)
+    exitShot_ = exitShot_ || shot.when.kind == Moment::Kind::Exit;
   OpenOutput(trace_, script_.tracePath);
   OpenOutput(wav_, script_.wavPath);
   if (!script_.gifPath.empty()) {
@@ -44,9 +45,8 @@ void HeadlessHost::OpenVideo() {
   // The library writes through the descriptor; the name is where an MP4 is read back to move
   // its index to the front.
   const std::string temporary = videoFile_.TemporaryPath();
-  const std::string error = video_->Open(videoFile_.Descriptor(),
-                                        temporary.empty() ? videoFile_.Path() : temporary,
-                                        script_.video);
+  const std::string error = video_->Open(
+      videoFile_.Descriptor(), temporary.empty() ? videoFile_.Path() : temporary, script_.video);
   if (error.empty()) {
     videoOpen_ = true;
   } else {

@@ -1,6 +1,6 @@
 // The headless host: virtual time only, never sleeps. Types scripted keys at program moments,
-// saves pictures, and records the run as a GIF, a WAV, a video and a JSON Lines trace. Every output is
-// kept under a temporary name until Finish, which puts them all in place together.
+// saves pictures, and records the run as a GIF, a WAV, a video and a JSON Lines trace. Every output
+// is kept under a temporary name until Finish, which puts them all in place together.
 #pragma once
 
 #include <functional>
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/capture_script.hpp"
+#include "platform/host.hpp"
 #include "record/atomic_file.hpp"
 #include "record/gif_writer.hpp"
-#include "platform/headless/capture_script.hpp"
 #include "record/tone_samples.hpp"
 #include "record/video_output.hpp"
-#include "platform/host.hpp"
 
 namespace karvellon {
 

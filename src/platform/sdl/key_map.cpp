@@ -2,7 +2,6 @@
 
 #include "platform/pc_keys.hpp"
 
-
 namespace karvellon {
 
 namespace {

@@ -524,8 +524,7 @@ bool SdlHost::Present(bool force) {
     const SDL_Rect target{place.x, place.y, place.w, place.h};
     // Black bars where the picture leaves room; the software renderer's surface needs no
     // clearing where the picture covers it all.
-    if (!partialUpdates_ || place.x != 0 || place.y != 0 || place.w != width ||
-        place.h != height) {
+    if (!partialUpdates_ || place.x != 0 || place.y != 0 || place.w != width || place.h != height) {
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
       SDL_RenderClear(renderer_);
     }

@@ -103,9 +103,9 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  std::vector<uint8_t> shown_;   // the picture as last sent to the texture
-  bool windowShown_ = false;     // mapped
-  Nanos openedAt_ = -1;          // virtual time of the first sync since the mode switch
+  std::vector<uint8_t> shown_;  // the picture as last sent to the texture
+  bool windowShown_ = false;    // mapped
+  Nanos openedAt_ = -1;         // virtual time of the first sync since the mode switch
   bool iconSet_ = false;
   bool partialUpdates_ = false;  // the renderer keeps its picture between frames
   bool redraw_ = false;          // present even when no pixel changed

@@ -3,8 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include "record/trace_lines.hpp"
 #include "platform/web/page_calls.hpp"
+#include "record/trace_lines.hpp"
 
 namespace karvellon {
 

@@ -20,11 +20,11 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/host.hpp"
 #include "record/video/h264_repeats.hpp"
 #include "record/video/video_colours.hpp"
 #include "record/video/vp9_repeats.hpp"
 #include "record/video/zero_pages.hpp"
-#include "platform/host.hpp"
 #include "record/video_module.hpp"
 
 namespace karvellon {
@@ -171,323 +171,323 @@ struct VideoWriter::State {
   }
 
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
-  static int Write(void* opaque, const uint8_t* data, int size) {
+  static int Write(void* opaque, const uint8_t* data, int size){
 #else
   static int Write(void* opaque, uint8_t* data, int size) {
 #endif
-    auto& self = *static_cast<State*>(opaque);
-    int done = 0;
-    while (done < size) {
-      const ssize_t n = ::write(self.fd, data + done, static_cast<size_t>(size - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        self.writeErrno = n < 0 ? errno : ENOSPC;
-        return AVERROR(self.writeErrno);
-      }
-      done += static_cast<int>(n);
+      auto& self = *static_cast<State*>(opaque);
+  int done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(self.fd, data + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      self.writeErrno = n < 0 ? errno : ENOSPC;
+      return AVERROR(self.writeErrno);
     }
-    return size;
+    done += static_cast<int>(n);
   }
+  return size;
+}
 
-  static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto& self = *static_cast<State*>(opaque);
-    if (whence == AVSEEK_SIZE) {
-      struct stat info {};
-      if (::fstat(self.fd, &info) != 0) return AVERROR(errno);
-      return info.st_size;
-    }
-    const off_t at = ::lseek(self.fd, offset, whence & ~AVSEEK_FORCE);
-    if (at < 0) return AVERROR(errno);
-    return at;
+static int64_t
+Seek(void* opaque, int64_t offset, int whence) {
+  auto& self = *static_cast<State*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat info {};
+    if (::fstat(self.fd, &info) != 0) return AVERROR(errno);
+    return info.st_size;
   }
+  const off_t at = ::lseek(self.fd, offset, whence & ~AVSEEK_FORCE);
+  if (at < 0) return AVERROR(errno);
+  return at;
+}
 
-  std::string AddStream(const char* encoderName, AVCodecContext*& context, AVStream*& stream) {
-    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
-    if (encoder == nullptr)
-      return Fail(std::string("this FFmpeg has no ") + encoderName + " encoder", 0);
-    context = avcodec_alloc_context3(encoder);
-    stream = avformat_new_stream(format, nullptr);
-    if (context == nullptr || stream == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
-    if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
-      context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    return {};
-  }
+std::string AddStream(const char* encoderName, AVCodecContext*& context, AVStream*& stream) {
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+  if (encoder == nullptr)
+    return Fail(std::string("this FFmpeg has no ") + encoderName + " encoder", 0);
+  context = avcodec_alloc_context3(encoder);
+  stream = avformat_new_stream(format, nullptr);
+  if (context == nullptr || stream == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  return {};
+}
 
-  std::string OpenVideo(const Codecs& codecs) {
-    if (std::string error = AddStream(codecs.video, video, videoStream); !error.empty())
-      return error;
-    video->width = width;
-    video->height = height;
-    video->sample_aspect_ratio = AVRational{1, 1};
-    video->time_base = AVRational{1, settings.fps};
-    video->framerate = AVRational{settings.fps, 1};
-    video->gop_size = settings.fps * kKeyframeSeconds;
-    video->pix_fmt = AV_PIX_FMT_YUV420P;
-    video->color_range = AVCOL_RANGE_MPEG;
-    video->colorspace = AVCOL_SPC_BT709;
-    video->color_primaries = AVCOL_PRI_BT709;
-    video->color_trc = AVCOL_TRC_BT709;
-    video->thread_count =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
-    Dictionary options;
-    VideoOptions(settings.container, *video, options);
+std::string OpenVideo(const Codecs& codecs) {
+  if (std::string error = AddStream(codecs.video, video, videoStream); !error.empty()) return error;
+  video->width = width;
+  video->height = height;
+  video->sample_aspect_ratio = AVRational{1, 1};
+  video->time_base = AVRational{1, settings.fps};
+  video->framerate = AVRational{settings.fps, 1};
+  video->gop_size = settings.fps * kKeyframeSeconds;
+  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->color_range = AVCOL_RANGE_MPEG;
+  video->colorspace = AVCOL_SPC_BT709;
+  video->color_primaries = AVCOL_PRI_BT709;
+  video->color_trc = AVCOL_TRC_BT709;
+  video->thread_count =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  Dictionary options;
+  VideoOptions(settings.container, *video, options);
 
-    const std::vector<AddressRange> before = AnonymousMappings();
-    if (const int code = avcodec_open2(video, video->codec, &options.entries); code < 0)
-      return Fail(std::string("cannot start the ") + codecs.video + " encoder", code);
-    // The VP9 encoder clears a buffer for the coefficients of a worst-case frame (59 MB at
-    // 1280 x 960) of which a picture of flat colours fills a few pages: the pages it only
-    // cleared go back to the system. (The H.264 encoder's threads are running by now, so
-    // nothing is given back there; it holds no such buffer.)
-    ReleaseZeroPages(Uncovered(AnonymousMappings(), before));
-    if (const int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0)
-      return Fail("cannot set up the video stream", code);
-    videoStream->time_base = video->time_base;
-    videoStream->avg_frame_rate = video->framerate;
-    videoStream->r_frame_rate = video->framerate;
+  const std::vector<AddressRange> before = AnonymousMappings();
+  if (const int code = avcodec_open2(video, video->codec, &options.entries); code < 0)
+    return Fail(std::string("cannot start the ") + codecs.video + " encoder", code);
+  // The VP9 encoder clears a buffer for the coefficients of a worst-case frame (59 MB at
+  // 1280 x 960) of which a picture of flat colours fills a few pages: the pages it only
+  // cleared go back to the system. (The H.264 encoder's threads are running by now, so
+  // nothing is given back there; it holds no such buffer.)
+  ReleaseZeroPages(Uncovered(AnonymousMappings(), before));
+  if (const int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0)
+    return Fail("cannot set up the video stream", code);
+  videoStream->time_base = video->time_base;
+  videoStream->avg_frame_rate = video->framerate;
+  videoStream->r_frame_rate = video->framerate;
 
-    if (settings.container == VideoContainer::WebM) {
-      vp9Repeats.emplace();
-    } else if (video->extradata != nullptr) {
-      h264Repeats = H264Repeats::For(
-          std::span<const uint8_t>(video->extradata, static_cast<size_t>(video->extradata_size)));
-      if (h264Repeats) {
-        if (std::string error = AddParameterSet(h264Repeats->ParameterSet()); !error.empty())
-          return error;
-      }
-    }
-
-    picture = av_frame_alloc();
-    if (picture == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
-    picture->format = video->pix_fmt;
-    picture->width = width;
-    picture->height = height;
-    picture->color_range = video->color_range;
-    picture->colorspace = video->colorspace;
-    picture->color_primaries = video->color_primaries;
-    picture->color_trc = video->color_trc;
-    if (const int code = av_frame_get_buffer(picture, 0); code < 0)
-      return Fail("out of memory", code);
-    shown.resize(kScreenPixels);
-    return {};
-  }
-
-  // The stream's parameter sets (Annex B) with one more at their end.
-  std::string AddParameterSet(const std::vector<uint8_t>& set) {
-    AVCodecParameters& parameters = *videoStream->codecpar;
-    const size_t size = static_cast<size_t>(parameters.extradata_size) + set.size();
-    auto* data = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (data == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
-    std::copy_n(parameters.extradata, parameters.extradata_size, data);
-    std::copy(set.begin(), set.end(), data + parameters.extradata_size);
-    av_free(parameters.extradata);
-    parameters.extradata = data;
-    parameters.extradata_size = static_cast<int>(size);
-    return {};
-  }
-
-  std::string OpenAudio(const Codecs& codecs) {
-    if (std::string error = AddStream(codecs.audio, audio, audioStream); !error.empty())
-      return error;
-    audio->sample_fmt = codecs.sampleFormat;
-    audio->sample_rate = kCodecSampleRate;
-    audio->bit_rate = codecs.audioBitRate;
-    audio->time_base = AVRational{1, kCodecSampleRate};
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;  // not const: older resampler signatures
-    if (const int code = av_channel_layout_copy(&audio->ch_layout, &mono); code < 0)
-      return Fail("out of memory", code);
-    if (const int code = avcodec_open2(audio, audio->codec, nullptr); code < 0)
-      return Fail(std::string("cannot start the ") + codecs.audio + " encoder", code);
-    if (const int code = avcodec_parameters_from_context(audioStream->codecpar, audio); code < 0)
-      return Fail("cannot set up the sound stream", code);
-    audioStream->time_base = audio->time_base;
-    // WebM states the Opus encoder's delay as the track's codec delay, which players take off
-    // every timestamp. Packets stamped early by that delay as well would start before zero, and
-    // the muxer would move the whole file, picture too, later by it: the picture would lag.
-    if (settings.container == VideoContainer::WebM) soundDelay = audio->initial_padding;
-
-    if (const int code =
-            swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt, kCodecSampleRate,
-                                &mono, AV_SAMPLE_FMT_S16, kInputSampleRate, 0, nullptr);
-        code < 0)
-      return Fail("cannot set up the resampler", code);
-    if (const int code = swr_init(resampler); code < 0)
-      return Fail("cannot set up the resampler", code);
-    fifo = av_audio_fifo_alloc(audio->sample_fmt, 1, audio->frame_size);
-    sound = av_frame_alloc();
-    if (fifo == nullptr || sound == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
-    sound->format = audio->sample_fmt;
-    sound->sample_rate = audio->sample_rate;
-    sound->nb_samples = audio->frame_size;
-    if (const int code = av_channel_layout_copy(&sound->ch_layout, &mono); code < 0)
-      return Fail("out of memory", code);
-    if (const int code = av_frame_get_buffer(sound, 0); code < 0)
-      return Fail("out of memory", code);
-    return {};
-  }
-
-  // Sends a frame (or, with nullptr, the end) to an encoder and writes what comes out.
-  std::string Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
-    if (const int code = avcodec_send_frame(codec, frame); code < 0)
-      return Fail("cannot encode", code);
-    for (;;) {
-      const int code = avcodec_receive_packet(codec, packet);
-      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
-      if (code < 0) return Fail("cannot encode", code);
-      if (codec == video) {
-        if (std::string error = TakeVideoPacket(); !error.empty()) return error;
-      }
-      if (std::string error = Write(codec, stream, packet); !error.empty()) return error;
+  if (settings.container == VideoContainer::WebM) {
+    vp9Repeats.emplace();
+  } else if (video->extradata != nullptr) {
+    h264Repeats = H264Repeats::For(
+        std::span<const uint8_t>(video->extradata, static_cast<size_t>(video->extradata_size)));
+    if (h264Repeats) {
+      if (std::string error = AddParameterSet(h264Repeats->ParameterSet()); !error.empty())
+        return error;
     }
   }
 
-  std::string Write(AVCodecContext* codec, AVStream* stream, AVPacket* out) {
-    av_packet_rescale_ts(out, codec->time_base, stream->time_base);
-    out->stream_index = stream->index;
-    if (const int written = av_interleaved_write_frame(format, out); written < 0)
-      return Fail("cannot write", written);
-    return {};
-  }
+  picture = av_frame_alloc();
+  if (picture == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  picture->format = video->pix_fmt;
+  picture->width = width;
+  picture->height = height;
+  picture->color_range = video->color_range;
+  picture->colorspace = video->colorspace;
+  picture->color_primaries = video->color_primaries;
+  picture->color_trc = video->color_trc;
+  if (const int code = av_frame_get_buffer(picture, 0); code < 0)
+    return Fail("out of memory", code);
+  shown.resize(kScreenPixels);
+  return {};
+}
 
-  // The repeats before the encoder's packet, then the packet as the repeats need it.
-  std::string TakeVideoPacket() {
-    const int64_t at = packet->pts;
-    ++framesOut;
-    if ((packet->flags & AV_PKT_FLAG_KEY) != 0) lastKey = std::max(lastKey, at);
-    if (std::string error = WriteRepeats(at); !error.empty()) return error;
-    framesWritten = at + 1;
-    const std::span<const uint8_t> data(packet->data, static_cast<size_t>(packet->size));
-    if (vp9Repeats) vp9Repeats->Take(data);
-    if (h264Repeats) return SetPacketData(h264Repeats->Renumber(data));
-    return {};
-  }
+// The stream's parameter sets (Annex B) with one more at their end.
+std::string AddParameterSet(const std::vector<uint8_t>& set) {
+  AVCodecParameters& parameters = *videoStream->codecpar;
+  const size_t size = static_cast<size_t>(parameters.extradata_size) + set.size();
+  auto* data = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (data == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  std::copy_n(parameters.extradata, parameters.extradata_size, data);
+  std::copy(set.begin(), set.end(), data + parameters.extradata_size);
+  av_free(parameters.extradata);
+  parameters.extradata = data;
+  parameters.extradata_size = static_cast<int>(size);
+  return {};
+}
 
-  // The packet's data replaced, its timing and flags kept.
-  std::string SetPacketData(const std::vector<uint8_t>& data) {
-    AVPacket* replaced = av_packet_alloc();
-    if (replaced == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
-    int code = av_new_packet(replaced, static_cast<int>(data.size()));
-    if (code >= 0) code = av_packet_copy_props(replaced, packet);
-    if (code < 0) {
-      av_packet_free(&replaced);
-      return Fail("out of memory", code);
+std::string OpenAudio(const Codecs& codecs) {
+  if (std::string error = AddStream(codecs.audio, audio, audioStream); !error.empty()) return error;
+  audio->sample_fmt = codecs.sampleFormat;
+  audio->sample_rate = kCodecSampleRate;
+  audio->bit_rate = codecs.audioBitRate;
+  audio->time_base = AVRational{1, kCodecSampleRate};
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;  // not const: older resampler signatures
+  if (const int code = av_channel_layout_copy(&audio->ch_layout, &mono); code < 0)
+    return Fail("out of memory", code);
+  if (const int code = avcodec_open2(audio, audio->codec, nullptr); code < 0)
+    return Fail(std::string("cannot start the ") + codecs.audio + " encoder", code);
+  if (const int code = avcodec_parameters_from_context(audioStream->codecpar, audio); code < 0)
+    return Fail("cannot set up the sound stream", code);
+  audioStream->time_base = audio->time_base;
+  // WebM states the Opus encoder's delay as the track's codec delay, which players take off
+  // every timestamp. Packets stamped early by that delay as well would start before zero, and
+  // the muxer would move the whole file, picture too, later by it: the picture would lag.
+  if (settings.container == VideoContainer::WebM) soundDelay = audio->initial_padding;
+
+  if (const int code =
+          swr_alloc_set_opts2(&resampler, &audio->ch_layout, audio->sample_fmt, kCodecSampleRate,
+                              &mono, AV_SAMPLE_FMT_S16, kInputSampleRate, 0, nullptr);
+      code < 0)
+    return Fail("cannot set up the resampler", code);
+  if (const int code = swr_init(resampler); code < 0)
+    return Fail("cannot set up the resampler", code);
+  fifo = av_audio_fifo_alloc(audio->sample_fmt, 1, audio->frame_size);
+  sound = av_frame_alloc();
+  if (fifo == nullptr || sound == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  sound->format = audio->sample_fmt;
+  sound->sample_rate = audio->sample_rate;
+  sound->nb_samples = audio->frame_size;
+  if (const int code = av_channel_layout_copy(&sound->ch_layout, &mono); code < 0)
+    return Fail("out of memory", code);
+  if (const int code = av_frame_get_buffer(sound, 0); code < 0) return Fail("out of memory", code);
+  return {};
+}
+
+// Sends a frame (or, with nullptr, the end) to an encoder and writes what comes out.
+std::string Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+  if (const int code = avcodec_send_frame(codec, frame); code < 0)
+    return Fail("cannot encode", code);
+  for (;;) {
+    const int code = avcodec_receive_packet(codec, packet);
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
+    if (code < 0) return Fail("cannot encode", code);
+    if (codec == video) {
+      if (std::string error = TakeVideoPacket(); !error.empty()) return error;
     }
-    std::copy(data.begin(), data.end(), replaced->data);
-    av_packet_unref(packet);
-    av_packet_move_ref(packet, replaced);
+    if (std::string error = Write(codec, stream, packet); !error.empty()) return error;
+  }
+}
+
+std::string Write(AVCodecContext* codec, AVStream* stream, AVPacket* out) {
+  av_packet_rescale_ts(out, codec->time_base, stream->time_base);
+  out->stream_index = stream->index;
+  if (const int written = av_interleaved_write_frame(format, out); written < 0)
+    return Fail("cannot write", written);
+  return {};
+}
+
+// The repeats before the encoder's packet, then the packet as the repeats need it.
+std::string TakeVideoPacket() {
+  const int64_t at = packet->pts;
+  ++framesOut;
+  if ((packet->flags & AV_PKT_FLAG_KEY) != 0) lastKey = std::max(lastKey, at);
+  if (std::string error = WriteRepeats(at); !error.empty()) return error;
+  framesWritten = at + 1;
+  const std::span<const uint8_t> data(packet->data, static_cast<size_t>(packet->size));
+  if (vp9Repeats) vp9Repeats->Take(data);
+  if (h264Repeats) return SetPacketData(h264Repeats->Renumber(data));
+  return {};
+}
+
+// The packet's data replaced, its timing and flags kept.
+std::string SetPacketData(const std::vector<uint8_t>& data) {
+  AVPacket* replaced = av_packet_alloc();
+  if (replaced == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  int code = av_new_packet(replaced, static_cast<int>(data.size()));
+  if (code >= 0) code = av_packet_copy_props(replaced, packet);
+  if (code < 0) {
     av_packet_free(&replaced);
+    return Fail("out of memory", code);
+  }
+  std::copy(data.begin(), data.end(), replaced->data);
+  av_packet_unref(packet);
+  av_packet_move_ref(packet, replaced);
+  av_packet_free(&replaced);
+  return {};
+}
+
+// The frames up to `end` that were not encoded: each shows the frame before once more.
+std::string WriteRepeats(int64_t end) {
+  if (!h264Repeats && !(vp9Repeats && vp9Repeats->Ready())) {
+    framesWritten = std::max(framesWritten, end);  // an encoder's own gap stays a gap
     return {};
   }
-
-  // The frames up to `end` that were not encoded: each shows the frame before once more.
-  std::string WriteRepeats(int64_t end) {
-    if (!h264Repeats && !(vp9Repeats && vp9Repeats->Ready())) {
-      framesWritten = std::max(framesWritten, end);  // an encoder's own gap stays a gap
-      return {};
-    }
-    for (; framesWritten < end; ++framesWritten) {
-      const std::vector<uint8_t> data = h264Repeats ? h264Repeats->Repeat() : vp9Repeats->Repeat();
-      if (const int code = av_new_packet(repeat, static_cast<int>(data.size())); code < 0)
-        return Fail("out of memory", code);
-      std::copy(data.begin(), data.end(), repeat->data);
-      repeat->pts = framesWritten;
-      repeat->dts = framesWritten;
-      repeat->duration = 1;
-      if (std::string error = Write(video, videoStream, repeat); !error.empty()) return error;
-    }
-    return {};
-  }
-
-  bool KeyDue() const { return frames - lastKey >= video->gop_size; }
-
-  // Whether the next frame, the same as the one before, can be written as a repeat.
-  bool CanRepeat() const {
-    if (KeyDue()) return false;
-    if (h264Repeats) return true;
-    // The slot the latest frame lies in is known once the encoder has given that frame back.
-    return vp9Repeats && framesOut == framesEncoded && vp9Repeats->Ready();
-  }
-
-  // The converted picture as the next frame.
-  std::string EncodePicture() {
-    picture->pts = frames;
-    picture->pict_type = AV_PICTURE_TYPE_NONE;
-    if (frames == 0 || KeyDue()) {
-      picture->pict_type = AV_PICTURE_TYPE_I;
-      lastKey = frames;
-    }
-    ++frames;
-    ++framesEncoded;
-    return Encode(video, videoStream, picture);
-  }
-
-  // The frame before once more.
-  std::string Repeat() {
-    if (!CanRepeat()) return EncodePicture();
-    ++frames;  // written when the encoder's next packet comes out, or at the end
-    return {};
-  }
-
-  // Encodes whole codec frames of the sound held; at the end also the short rest.
-  std::string EncodeSound(bool last) {
-    const int frameSize = audio->frame_size;
-    const bool smallLast = (audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
-    while (av_audio_fifo_size(fifo) >= frameSize || (last && av_audio_fifo_size(fifo) > 0)) {
-      if (const int code = av_frame_make_writable(sound); code < 0)
-        return Fail("out of memory", code);
-      const int count = std::min(frameSize, av_audio_fifo_size(fifo));
-      if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), count) != count)
-        return Fail("cannot buffer the sound", 0);
-      sound->nb_samples = count;
-      if (count < frameSize && !smallLast) {
-        av_samples_set_silence(sound->data, count, frameSize - count, 1, audio->sample_fmt);
-        sound->nb_samples = frameSize;
-      }
-      sound->pts = soundSamples + soundDelay;
-      soundSamples += sound->nb_samples;
-      if (std::string error = Encode(audio, audioStream, sound); !error.empty()) return error;
-    }
-    return {};
-  }
-
-  // Resamples `count` input samples (none: what the resampler still holds) into the fifo.
-  std::string Resample(const int16_t* samples, int count) {
-    const int capacity = swr_get_out_samples(resampler, count);
-    if (capacity < 0) return Fail("cannot resample", capacity);
-    if (capacity > resampledCapacity) {
-      av_freep(&resampled[0]);
-      if (const int code =
-              av_samples_alloc(resampled.data(), nullptr, 1, capacity, audio->sample_fmt, 0);
-          code < 0)
-        return Fail("out of memory", code);
-      resampledCapacity = capacity;
-    }
-    const auto* in = reinterpret_cast<const uint8_t*>(samples);
-    const int made =
-        swr_convert(resampler, resampled.data(), capacity, samples ? &in : nullptr, count);
-    if (made < 0) return Fail("cannot resample", made);
-    if (av_audio_fifo_write(fifo, reinterpret_cast<void**>(resampled.data()), made) != made)
-      return Fail("cannot buffer the sound", AVERROR(ENOMEM));
-    return {};
-  }
-
-  // The palette picture into the encoder's frame; only the rows that changed are converted
-  // again.
-  std::string Convert(std::span<const uint8_t> pixels) {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const uint8_t* in = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
-      uint8_t* was = shown.data() + static_cast<size_t>(y) * kScreenWidth;
-      changed[y] = !converted || std::memcmp(in, was, kScreenWidth) != 0;
-      if (changed[y]) std::memcpy(was, in, kScreenWidth);
-    }
-    converted = true;
-    if (const int code = av_frame_make_writable(picture); code < 0)
+  for (; framesWritten < end; ++framesWritten) {
+    const std::vector<uint8_t> data = h264Repeats ? h264Repeats->Repeat() : vp9Repeats->Repeat();
+    if (const int code = av_new_packet(repeat, static_cast<int>(data.size())); code < 0)
       return Fail("out of memory", code);
-    ToYuv420(pixels, changed, settings.scale,
-             YuvPlanes{{picture->data[0], picture->data[1], picture->data[2]},
-                       {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
-    return {};
+    std::copy(data.begin(), data.end(), repeat->data);
+    repeat->pts = framesWritten;
+    repeat->dts = framesWritten;
+    repeat->duration = 1;
+    if (std::string error = Write(video, videoStream, repeat); !error.empty()) return error;
   }
+  return {};
+}
+
+bool KeyDue() const {
+  return frames - lastKey >= video->gop_size;
+}
+
+// Whether the next frame, the same as the one before, can be written as a repeat.
+bool CanRepeat() const {
+  if (KeyDue()) return false;
+  if (h264Repeats) return true;
+  // The slot the latest frame lies in is known once the encoder has given that frame back.
+  return vp9Repeats && framesOut == framesEncoded && vp9Repeats->Ready();
+}
+
+// The converted picture as the next frame.
+std::string EncodePicture() {
+  picture->pts = frames;
+  picture->pict_type = AV_PICTURE_TYPE_NONE;
+  if (frames == 0 || KeyDue()) {
+    picture->pict_type = AV_PICTURE_TYPE_I;
+    lastKey = frames;
+  }
+  ++frames;
+  ++framesEncoded;
+  return Encode(video, videoStream, picture);
+}
+
+// The frame before once more.
+std::string Repeat() {
+  if (!CanRepeat()) return EncodePicture();
+  ++frames;  // written when the encoder's next packet comes out, or at the end
+  return {};
+}
+
+// Encodes whole codec frames of the sound held; at the end also the short rest.
+std::string EncodeSound(bool last) {
+  const int frameSize = audio->frame_size;
+  const bool smallLast = (audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+  while (av_audio_fifo_size(fifo) >= frameSize || (last && av_audio_fifo_size(fifo) > 0)) {
+    if (const int code = av_frame_make_writable(sound); code < 0)
+      return Fail("out of memory", code);
+    const int count = std::min(frameSize, av_audio_fifo_size(fifo));
+    if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), count) != count)
+      return Fail("cannot buffer the sound", 0);
+    sound->nb_samples = count;
+    if (count < frameSize && !smallLast) {
+      av_samples_set_silence(sound->data, count, frameSize - count, 1, audio->sample_fmt);
+      sound->nb_samples = frameSize;
+    }
+    sound->pts = soundSamples + soundDelay;
+    soundSamples += sound->nb_samples;
+    if (std::string error = Encode(audio, audioStream, sound); !error.empty()) return error;
+  }
+  return {};
+}
+
+// Resamples `count` input samples (none: what the resampler still holds) into the fifo.
+std::string Resample(const int16_t* samples, int count) {
+  const int capacity = swr_get_out_samples(resampler, count);
+  if (capacity < 0) return Fail("cannot resample", capacity);
+  if (capacity > resampledCapacity) {
+    av_freep(&resampled[0]);
+    if (const int code =
+            av_samples_alloc(resampled.data(), nullptr, 1, capacity, audio->sample_fmt, 0);
+        code < 0)
+      return Fail("out of memory", code);
+    resampledCapacity = capacity;
+  }
+  const auto* in = reinterpret_cast<const uint8_t*>(samples);
+  const int made =
+      swr_convert(resampler, resampled.data(), capacity, samples ? &in : nullptr, count);
+  if (made < 0) return Fail("cannot resample", made);
+  if (av_audio_fifo_write(fifo, reinterpret_cast<void**>(resampled.data()), made) != made)
+    return Fail("cannot buffer the sound", AVERROR(ENOMEM));
+  return {};
+}
+
+// The palette picture into the encoder's frame; only the rows that changed are converted
+// again.
+std::string Convert(std::span<const uint8_t> pixels) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* in = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
+    uint8_t* was = shown.data() + static_cast<size_t>(y) * kScreenWidth;
+    changed[y] = !converted || std::memcmp(in, was, kScreenWidth) != 0;
+    if (changed[y]) std::memcpy(was, in, kScreenWidth);
+  }
+  converted = true;
+  if (const int code = av_frame_make_writable(picture); code < 0)
+    return Fail("out of memory", code);
+  ToYuv420(pixels, changed, settings.scale,
+           YuvPlanes{{picture->data[0], picture->data[1], picture->data[2]},
+                     {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
+  return {};
+}
 };  // namespace karvellon
 
 VideoWriter::VideoWriter() = default;

@@ -65,8 +65,7 @@ __attribute__((no_sanitize("address"))) size_t ReleaseIn(AddressRange range, siz
     uintptr_t run = 0;  // the first zero page of the current run, 0 when none
     for (size_t i = 0; i <= pages; ++i) {
       const uintptr_t at = chunk + i * page;
-      const bool zero = i < pages && (resident[i] & 1) != 0 &&
-                        OnlyZeros(at, page);
+      const bool zero = i < pages && (resident[i] & 1) != 0 && OnlyZeros(at, page);
       if (zero && run == 0) run = at;
       if (!zero && run != 0) {
         if (::madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED) == 0)
@@ -97,11 +96,11 @@ std::vector<AddressRange> AnonymousMappings() {
     unsigned minor = 0;
     unsigned long long inode = 0;
     int nameAt = 0;
-    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %llx %x:%x %llu %n", &begin,
-                    &last, permissions, &offset, &major, &minor, &inode, &nameAt) < 7)
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %llx %x:%x %llu %n", &begin, &last,
+                    permissions, &offset, &major, &minor, &inode, &nameAt) < 7)
       continue;
-    const bool named = line.find_first_not_of(' ', static_cast<size_t>(nameAt)) !=
-                       std::string::npos;
+    const bool named =
+        line.find_first_not_of(' ', static_cast<size_t>(nameAt)) != std::string::npos;
     if (std::string(permissions) == "rw-p" && inode == 0 && major == 0 && minor == 0 && !named)
       ranges.push_back({begin, last});
   }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "platform/command_line.hpp"
 #include "platform/sdl/sdl_host.hpp"
 #include "title/marker_icon.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/progress_line.hpp"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "platform/web/web_host.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "display/clock.hpp"
-#include "display/machine.hpp"
-#include "display/macro.hpp"
-#include "display/surface.hpp"
+#include "core/host.hpp"
 #include "lettering/glyphs.hpp"
-#include "platform/quiet_host.hpp"
+#include "machine/clock.hpp"
+#include "machine/machine.hpp"
+#include "machine/macro.hpp"
+#include "machine/surface.hpp"
 #include "title/state.hpp"
 
 namespace {

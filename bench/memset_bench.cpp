@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 

@@ -2,8 +2,8 @@
 // BM_MemsetScreen.
 #include <benchmark/benchmark.h>
 
-#include "display/clock.hpp"
-#include "display/surface.hpp"
+#include "machine/clock.hpp"
+#include "machine/surface.hpp"
 
 namespace {
 

@@ -33,7 +33,7 @@ install(FILES ${KARVELLON_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The marker, drawn by the macro language at each icon size.
 add_executable(karvellon-icon tools/icon/karvellon_icon.cpp)
-target_link_libraries(karvellon-icon PRIVATE karvellon_headless)
+target_link_libraries(karvellon-icon PRIVATE karvellon_title karvellon_record)
 foreach(size 32 48 64 128 256)
   set(folder ${CMAKE_BINARY_DIR}/icons/${size}x${size})
   add_custom_command(OUTPUT ${folder}/karvellon.png

@@ -40,7 +40,7 @@ Copyright: ${holder}
 License: Expat
 Comment: The MIT licence, as the LICENSE file at the top of the sources gives it.
 
-Files: src/display/font8x16.cpp
+Files: src/machine/font8x16.cpp
 Copyright: ${font_holder}
 License: OFL-1.1
 Comment: The console's 8 x 16 character set, made from Terminus Font by

@@ -3,7 +3,7 @@
 # build/web/draw-worker.js, from which the page starts the worker, also when opened from disk.
 file(GLOB KARVELLON_DRAW_SOURCES CONFIGURE_DEPENDS src/draw/*.cpp)
 add_library(karvellon_draw STATIC ${KARVELLON_DRAW_SOURCES})
-target_link_libraries(karvellon_draw PUBLIC karvellon_core)
+target_link_libraries(karvellon_draw PUBLIC karvellon_title)
 
 # The picture and animation writers of the native programs go into the worker as they are, with
 # the libraries under them compiled from Debian's sources (scripts/debian_source.sh unpacks

@@ -3,16 +3,12 @@
 # runs from disk) plus the page files from src/platform/web/page.
 set(KARVELLON_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the pages go")
 
-file(GLOB_RECURSE KARVELLON_CORE_SOURCES CONFIGURE_DEPENDS
-  src/display/*.cpp src/lettering/*.cpp src/title/*.cpp)
-add_library(karvellon_core STATIC ${KARVELLON_CORE_SOURCES})
-target_include_directories(karvellon_core PUBLIC src)
-target_compile_options(karvellon_core PUBLIC -fexceptions)
+include(cmake/Layers.cmake)
 
 file(GLOB KARVELLON_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(karvellon_web STATIC ${KARVELLON_WEB_SOURCES}
   src/platform/pacer.cpp src/platform/pc_keys.cpp src/record/trace_lines.cpp)
-target_link_libraries(karvellon_web PUBLIC karvellon_core)
+target_link_libraries(karvellon_web PUBLIC karvellon_title)
 
 set(KARVELLON_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "display/fault.hpp"
 #include "draw/draw_run.hpp"
+#include "machine/fault.hpp"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include <span>
 #include <vector>
 
-#include "display/clock.hpp"
-#include "display/costs.hpp"
-#include "display/surface.hpp"
-#include "platform/host.hpp"
+#include "core/host.hpp"
+#include "machine/clock.hpp"
+#include "machine/costs.hpp"
+#include "machine/surface.hpp"
 #include "support/reference_paint.hpp"
 
 namespace {

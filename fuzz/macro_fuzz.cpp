@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "display/clock.hpp"
-#include "display/fault.hpp"
-#include "display/macro.hpp"
-#include "display/surface.hpp"
+#include "machine/clock.hpp"
+#include "machine/fault.hpp"
+#include "machine/macro.hpp"
+#include "machine/surface.hpp"
 #include "palette_check.hpp"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "display/fault.hpp"
-#include "display/machine.hpp"
+#include "core/host.hpp"
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
+#include "machine/fault.hpp"
+#include "machine/machine.hpp"
 #include "palette_check.hpp"
-#include "platform/quiet_host.hpp"
 
 namespace {
 

@@ -27,7 +27,7 @@ web_packages=(
 # The tests, the fuzz run and the benchmarks (the package checks among them: lintian,
 # hardening-check from devscripts, appstreamcli).
 test_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick sox ffmpeg
   libxfixes-dev libxss-dev openbox

@@ -5,12 +5,12 @@
 #include <map>
 #include <memory>
 
-#include "display/costs.hpp"
-#include "display/fault.hpp"
-#include "display/machine.hpp"
+#include "core/host.hpp"
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
-#include "platform/quiet_host.hpp"
+#include "machine/costs.hpp"
+#include "machine/fault.hpp"
+#include "machine/machine.hpp"
 #include "record/json_string.hpp"
 
 namespace karvellon {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/surface.hpp"
+#include "machine/surface.hpp"
 
 namespace karvellon {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace karvellon {
 namespace {

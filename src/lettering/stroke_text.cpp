@@ -1,7 +1,7 @@
 #include "lettering/stroke_text.hpp"
 
-#include "display/fault.hpp"
-#include "display/machine.hpp"
+#include "machine/fault.hpp"
+#include "machine/machine.hpp"
 
 namespace karvellon {
 namespace {

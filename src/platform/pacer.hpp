@@ -2,7 +2,7 @@
 // run ahead, and a fresh start of the mapping when the wall clock has got too far ahead.
 #pragma once
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "record/shown_text.hpp"
 
 namespace karvellon {

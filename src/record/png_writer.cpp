@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

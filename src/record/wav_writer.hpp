@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "record/atomic_file.hpp"
 #include "record/tone_samples.hpp"
 

@@ -1,10 +1,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "display/machine.hpp"
-#include "display/number_format.hpp"
 #include "lettering/glyphs.hpp"
 #include "lettering/stroke_text.hpp"
+#include "machine/machine.hpp"
+#include "machine/number_format.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 

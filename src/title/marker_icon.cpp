@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "display/clock.hpp"
-#include "display/macro.hpp"
-#include "display/surface.hpp"
+#include "machine/clock.hpp"
+#include "machine/macro.hpp"
+#include "machine/surface.hpp"
 #include "title/state.hpp"
 
 namespace karvellon {

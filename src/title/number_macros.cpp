@@ -1,6 +1,6 @@
 #include "title/number_macros.hpp"
 
-#include "display/number_format.hpp"
+#include "machine/number_format.hpp"
 
 namespace karvellon {
 

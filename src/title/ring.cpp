@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "display/number_format.hpp"
+#include "machine/number_format.hpp"
 #include "title/number_macros.hpp"
 #include "title/stages.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "title/state.hpp"
 
 namespace karvellon {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "display/number_format.hpp"
+#include "machine/number_format.hpp"
 #include "title/number_macros.hpp"
 #include "title/stages.hpp"
 

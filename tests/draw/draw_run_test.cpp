@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "display/costs.hpp"
-#include "display/fault.hpp"
+#include "core/host.hpp"
 #include "lettering/glyphs.hpp"
-#include "platform/quiet_host.hpp"
+#include "machine/costs.hpp"
+#include "machine/fault.hpp"
 #include "title/board_fixture.hpp"
 
 namespace karvellon {

@@ -70,7 +70,7 @@ holder=$(sed -n 's/^Copyright (c) //p' "$sources/LICENSE")
 paragraph() { awk -v first="$1" '$0 == first { on = 1 } on && /^$/ { exit } on' "$copyright"; }
 grep -qx "Copyright: $holder" <<<"$(paragraph 'Files: *')" || fail "Files: * is not $holder's"
 grep -qx "License: Expat" <<<"$(paragraph 'Files: *')" || fail "Files: * is not under Expat (MIT)"
-font=$(paragraph 'Files: src/display/font8x16.cpp')
+font=$(paragraph 'Files: src/machine/font8x16.cpp')
 grep -qx "License: OFL-1.1" <<<"$font" || fail "the font's paragraph names no OFL-1.1: $font"
 # The licence texts (the paragraphs that open with "License:"), field lines unfolded, word for
 # word as the sources hold them.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "support/pixel_sets.hpp"
 #include "support/test_host.hpp"
 

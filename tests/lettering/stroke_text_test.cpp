@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "support/pixel_sets.hpp"
 #include "support/test_host.hpp"
 

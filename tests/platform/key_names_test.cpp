@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display/keyboard.hpp"
+#include "machine/keyboard.hpp"
 
 namespace karvellon {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 namespace {

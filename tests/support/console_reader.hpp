@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "display/console.hpp"
+#include "machine/console.hpp"
 
 namespace karvellon::testing {
 

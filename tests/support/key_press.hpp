@@ -1,7 +1,7 @@
 // A PC key press written briefly in tables of key cases.
 #pragma once
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

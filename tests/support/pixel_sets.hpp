@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "display/surface.hpp"
+#include "machine/surface.hpp"
 
 namespace karvellon::testing {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/surface.hpp"
+#include "machine/surface.hpp"
 
 namespace karvellon::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon::testing {
 

@@ -18,7 +18,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon::testing {
 

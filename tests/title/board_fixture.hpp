@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "display/console.hpp"
-#include "display/machine.hpp"
+#include "machine/console.hpp"
+#include "machine/machine.hpp"
 #include "support/test_host.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/machine.hpp"
+#include "machine/machine.hpp"
 #include "support/pixel_sets.hpp"
 #include "support/test_host.hpp"
 #include "title/stages.hpp"

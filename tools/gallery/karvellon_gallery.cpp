@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "display/fault.hpp"
-#include "display/machine.hpp"
-#include "display/number_format.hpp"
 #include "draw/draw_run.hpp"
 #include "lettering/glyphs.hpp"
+#include "machine/fault.hpp"
+#include "machine/machine.hpp"
+#include "machine/number_format.hpp"
 #include "record/json_string.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"

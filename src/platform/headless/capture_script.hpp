@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "record/video_settings.hpp"
 
 namespace karvellon {

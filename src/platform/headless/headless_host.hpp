@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/host.hpp"
 #include "platform/headless/capture_script.hpp"
-#include "platform/host.hpp"
 #include "record/atomic_file.hpp"
 #include "record/gif_writer.hpp"
 #include "record/tone_samples.hpp"

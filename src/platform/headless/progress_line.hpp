@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

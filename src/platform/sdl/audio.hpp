@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "platform/sdl/square_wave.hpp"
 
 namespace karvellon {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "platform/pc_keys.hpp"
 
 namespace karvellon {

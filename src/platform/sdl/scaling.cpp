@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

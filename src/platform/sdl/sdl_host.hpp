@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "platform/pacer.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/key_map.hpp"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

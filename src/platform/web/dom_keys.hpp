@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

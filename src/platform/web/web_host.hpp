@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "platform/pacer.hpp"
 #include "platform/web/canvas_view.hpp"
 #include "platform/web/dom_keys.hpp"

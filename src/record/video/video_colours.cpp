@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace karvellon {
 

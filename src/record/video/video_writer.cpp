@@ -20,7 +20,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 #include "record/video/h264_repeats.hpp"
 #include "record/video/video_colours.hpp"
 #include "record/video/vp9_repeats.hpp"

@@ -1,0 +1,154 @@
+// The graphics macro language: one-letter commands of pen moves, strokes, colour, scale, turn,
+// flood paint and sub-string calls, run on the drawing surface. Faults throw; see fault.hpp.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/surface.hpp"
+
+namespace karvellon {
+
+class MacroLanguage {
+ public:
+  explicit MacroLanguage(DrawingSurface& surface);
+
+  // The three-character reference (type code 3, then a 16-bit handle, low byte first) that
+  // names `variable` after "X". The variable must outlive its reference (or be released first);
+  // what "X" runs is the variable's contents at the moment it executes. Asking twice gives the
+  // same reference. More than 65,536 live references is "Out of memory".
+  std::string Reference(const std::string& variable);
+  // Frees the handle of a variable that is going away (working strings of one call), so that
+  // the next Reference may reuse it. "X" with a freed handle is an "Illegal function call".
+  void Release(const std::string& variable);
+
+  // Runs one macro string.
+  //
+  // Choices the language leaves open:
+  // - a number above 32767 in size is an "Illegal function call", as soon as its digits pass it;
+  // - so is a move whose target leaves the 16-bit range, before anything is drawn;
+  // - a sign with nothing after it ("U-" at the end) needs a number and so is an error;
+  // - "A" turns by 90 times the low 8 bits of its number;
+  // - "X" with a handle that names no variable is an "Illegal function call".
+  void RunMacro(std::string_view macro);
+
+  // Every command a run reads counts one, and so does the end of every string it runs: the
+  // measure of a run's own work, for tools that must stop a string that multiplies its work.
+  uint64_t CommandCount() const { return commands_; }
+  // Calls `watcher` between two commands once the count has reached the watch point `at`; the
+  // count then includes the command about to be read. The watcher moves the point on (WatchAt)
+  // or throws to end the run before that command. The title sequence sets none.
+  void SetWatcher(std::function<void()> watcher, uint64_t at) {
+    watcher_ = std::move(watcher);
+    WatchAt(at);
+  }
+  void WatchAt(uint64_t at) {
+    userWatchAt_ = at;
+    watchAt_ = std::min(userWatchAt_, stepWatchAt_);
+  }
+
+  // Steps: every command letter the runs read, with its arguments ("B" and "N" are steps of
+  // their own, so is an "X" and each command of the string it calls). The end of a string is
+  // none, and neither is a command that a watcher stopped before it ran. A command that fails
+  // counts: it was begun.
+  uint64_t StepCount() const { return commands_ - notSteps_; }
+  // Stops the runs after `steps` steps, as if their text ended there: reading the next step
+  // throws StepsDone, in this run or any later one. The ends of strings still run.
+  void StopAfterSteps(uint64_t steps);
+  struct StepsDone {};
+
+  // Where the last RunMacro that ended by an exception stopped, so that a tool can point at it.
+  struct StopPlace {
+    const char* text;  // which string: compare it with strings still alive, never read it
+    size_t size;
+    size_t offset;  // the command there: the failing one, or the "X" that called the next
+  };
+  struct StopSite {
+    std::vector<StopPlace> chain;  // the macro given to RunMacro, then each string it called
+    std::string innermost;         // a copy of the last string of the chain
+  };
+  // The chain is empty after a RunMacro that ended normally.
+  const StopSite& LastStop() const { return lastStop_; }
+
+  // How deep "X" calls nest before "Out of stack space". Nested strings are kept on an explicit
+  // stack of this size, never on the machine stack, so a string that calls itself fails cleanly.
+  static constexpr int kMaxNesting = 64;
+
+  // The largest size of a number in a macro string.
+  static constexpr int kMaxNumber = 32767;
+
+  // The sizes of string "X" keeps a decoded form of (see Decoded): shorter ones cost less to
+  // read than to look up.
+  static constexpr size_t kMinDecodedSize = 8;
+  static constexpr size_t kMaxDecodedSize = 32767;
+
+ private:
+  class Run;
+  class Decoder;
+
+  // One command of a string as it was read from its text, numbers and all.
+  struct Op {
+    uint8_t kind;
+    int16_t a;       // the command's numbers; the handle of a call
+    int16_t b;       // for a call: where the text after its reference begins
+    uint16_t start;  // where the command's text begins, the blanks before it included
+  };
+  // The last contents a handle's string had when "X" ran it, and their decoded form once the
+  // same contents run a second time.
+  struct DecodedString {
+    std::string text;
+    std::vector<Op> ops;    // empty: not decoded (yet)
+    bool textOnly = false;  // the text has a fault somewhere: it is always read as text
+  };
+  // The decoded form of `text` (of a size from kMinDecodedSize to kMaxDecodedSize), the
+  // contents of the string `handle` names, when "X" has run exactly these contents before;
+  // nullptr when the text is to be read as it runs. A form is used only for the very bytes it
+  // was made from, whatever happened to the string or the handle between runs.
+  const Op* Decoded(uint16_t handle, const std::string& text);
+
+  const std::string* Resolve(uint16_t handle) const {
+    return handle < handles_.size() ? handles_[handle] : nullptr;
+  }
+
+  // At the watch point, with the command about to be read counted; `step` says whether it is a
+  // step (not the end of a string).
+  void Watch(bool step);
+
+  static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+
+  DrawingSurface& surface_;
+  std::vector<const std::string*> handles_;  // by handle; nullptr once released
+  // The live handles by their variable's address, found by open addressing (linear probing)
+  // in a table of a power-of-two size at most half full: once it has grown, Reference and
+  // Release allocate nothing.
+  struct Slot {
+    const std::string* variable = nullptr;  // nullptr: free
+    uint16_t handle = 0;
+  };
+  static constexpr size_t kNoSlot = std::numeric_limits<size_t>::max();
+  size_t SlotOf(const std::string* variable) const;  // kNoSlot when it has no handle
+  size_t Home(const std::string* variable) const;
+  void AddSlot(const std::string* variable, uint16_t handle);
+  void RemoveSlot(size_t slot);
+  std::vector<Slot> slots_;
+  size_t liveSlots_ = 0;
+  int homeShift_ = 64;
+  std::vector<uint16_t> freed_;  // a heap with the lowest on top
+  uint64_t commands_ = 0;
+  uint64_t notSteps_ = 0;  // commands counted that are no step: see StepCount
+  // The run looks at one watch point: the nearer of the watcher's and the step limit's.
+  uint64_t watchAt_ = kNever;
+  uint64_t userWatchAt_ = kNever;
+  uint64_t stepWatchAt_ = kNever;
+  uint64_t stepLimit_ = kNever;
+  std::function<void()> watcher_;
+  StopSite lastStop_;
+  std::vector<DecodedString> decoded_;  // by handle, as far as "X" has run them
+};
+
+}  // namespace karvellon

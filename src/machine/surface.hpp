@@ -1,0 +1,175 @@
+// The drawing surface: 640 x 480 attribute bytes with the pen, colour, line style and macro
+// state, and the primitives that draw on it. Failures throw a Fault; see fault.hpp.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/host.hpp"
+#include "machine/clock.hpp"
+#include "machine/small_paint.hpp"
+
+namespace karvellon {
+
+struct Point {
+  int16_t x = 0;
+  int16_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// A real coordinate pair taken as a point: each rounded to the nearest integer, halves to even.
+// A value outside the 16-bit range is an "Overflow".
+Point RealPoint(float x, float y);
+
+// The colour rule: low 8 bits, anything above 15 taken as 15.
+uint8_t ReduceColour(int value);
+
+inline constexpr uint8_t kForeground = 15;
+inline constexpr uint8_t kBackground = 0;
+inline constexpr int16_t kOmitted = -1;
+inline constexpr int16_t kSolid = -1;  // the all-ones line style
+
+struct Pen {
+  int16_t x = 320;
+  int16_t y = 240;
+  uint8_t fractionX = 128;  // 1/256 pixel; 128 is exactly on the pixel
+  uint8_t fractionY = 128;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+// Scale, turn and prefix flags of the macro language, reset with the surface.
+struct MacroState {
+  uint8_t scale = 0;  // 0: unset, one unit per pixel like 4
+  bool turned = false;
+  float cosine = 0;  // the three turn factors: cos, -sin, sin
+  float minusSine = 0;
+  float sine = 0;
+  bool blank = false;   // B: the next move draws nothing
+  bool noMove = false;  // N: the next move leaves the pen where it was
+};
+
+class DrawingSurface {
+ public:
+  explicit DrawingSurface(VirtualClock& clock);
+  // A surface whose paint queue holds `paintQueueCapacity` entries instead of the fixed
+  // capacity; only tests use it, to reach the queue's limit with a small picture.
+  DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity);
+
+  // The picture: row-major attributes, valid in and out of graphics mode.
+  std::span<const uint8_t> Pixels() const {
+    return {pixels_.data(), static_cast<size_t>(kScreenPixels)};
+  }
+  uint8_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
+
+  bool InGraphicsMode() const { return graphics_; }
+  void EnterGraphicsMode();
+  // Back to the character mode found at start: drawing fails again from here on.
+  void LeaveGraphicsMode();
+
+  uint8_t CurrentColour() const { return colour_; }
+  void SetCurrentColour(int value) { colour_ = ReduceColour(value); }
+  const Pen& PenPosition() const { return pen_; }
+  void SetPen(const Pen& pen) { pen_ = pen; }
+  uint16_t LineStyle() const { return lineStyle_; }
+  MacroState& Macro() { return macro_; }
+  const MacroState& Macro() const { return macro_; }
+
+  void DrawLine(Point p1, Point p2, int16_t colour = kOmitted, int16_t style = kSolid);
+  void DrawBox(Point p1, Point p2, int16_t colour = kOmitted, int16_t style = kSolid);
+  void FillBox(Point p1, Point p2, int16_t colour = kOmitted);
+  void DrawCircle(Point centre, float radius, int16_t colour = kOmitted);
+  void FloodPaint(Point seed, int16_t paint = kOmitted, int16_t border = kOmitted);
+  float QueryPen(int16_t selector) const;
+  void ClearScreen();
+
+  // For the macro language: a clipped stroke between two integer points in the current colour
+  // and line style (from `from` is the line's first endpoint), and the flood paint from its
+  // seed-row step with the pen pixel as seed, colours already reduced. PaintAt stores `paint` in
+  // CurrentColour and paints nothing when the seed is off the surface. Neither moves the pen.
+  void Stroke(Point from, Point to);
+  void PaintAt(Point seed, uint8_t paint, uint8_t border);
+
+  // For the console: writes one 8-pixel row of a character cell at (x, y), bit 7 leftmost, and
+  // charges the clock for the 8 pixels. Pixels off the surface are skipped.
+  void WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground, uint8_t background);
+  // The whole 8 x 16 cell at (x, y), its rows top down, each charged as WriteCellRow charges it.
+  void WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
+                 uint8_t background);
+  // The same cell given as its 16 rows of 8 pixels, written and charged at once when it lies
+  // wholly on the surface and no sync point falls within it; else nothing is written and the
+  // answer is false (WriteCell then writes it row by row).
+  bool WriteCellPixels(int x, int y, std::span<const uint8_t, 128> pixels);
+
+  // The paint queue's fixed capacity, in entries: far more than any paint of this surface has
+  // pending at once (a whole-screen paint keeps one or two).
+  static constexpr size_t kPaintQueueCapacity = 1 << 16;
+
+ private:
+  struct PaintEntry {
+    int16_t y;
+    int16_t first;
+    int16_t length;
+    int8_t direction;  // +1 down, -1 up
+  };
+  // A queue slot, left as it is when made: slots are written before they are read, and clearing
+  // a whole queue on each new surface would cost more than most paints. (An entry of its own
+  // stays a plain aggregate, which the compiler moves about in one piece.)
+  struct PaintSlot {
+    PaintSlot() {}  // not "= default", which would have the queue zeroed
+    PaintEntry entry;
+  };
+  struct PaintedRun {
+    int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
+    bool changed;
+  };
+
+  // Every drawing call checks the mode, so the check is inline and its fault out of line.
+  void RequireGraphics() const {
+    if (!graphics_) [[unlikely]]
+      NotInGraphics();
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] static void NotInGraphics();
+  void TakePoint(Point p);
+  void ResetState();
+  // The clipped line from a to b in the current colour and line style.
+  void Line(Point a, Point b);
+  void Flood(int x, int y, uint8_t paint, uint8_t border);
+  // The paint row by row through the queue, each run charged as it is painted.
+  [[gnu::noinline]] void FloodRows(int x, int y, uint8_t paint, uint8_t border);
+  bool WalkAtOnce(int y, int first, int length, uint8_t paint, uint8_t border);
+  // The row a span leads to, when it is open just where the span is, from border to border:
+  // painted, and kOn if that changed it (the span walks on) or kStops if not. kStops too when
+  // the row is all border there. kOther, with nothing painted, when the row needs the general
+  // case.
+  enum class Walk { kOn, kStops, kOther };
+  Walk WalkRow(uint8_t* row, int first, int length, uint8_t paint, uint8_t border);
+  void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);
+  PaintedRun PaintRight(uint8_t* row, int x, uint8_t paint, uint8_t border);
+  PaintedRun PaintLeft(uint8_t* row, int x, uint8_t paint, uint8_t border);
+  void PushPaintEntry(int y, int first, int length, int direction);
+  uint8_t* Row(int y) { return pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidth; }
+
+  VirtualClock& clock_;
+  // The screen, and after it kPixelSlack bytes that are never drawn: a 16-byte load from any
+  // pixel stays inside, so short spans are read in one load.
+  static constexpr size_t kPixelSlack = 16;
+  std::vector<uint8_t> pixels_;
+  bool graphics_ = false;
+  uint8_t colour_ = kForeground;
+  Pen pen_;
+  uint16_t lineStyle_ = 0xFFFF;
+  MacroState macro_;
+  // The paint queue: a ring of fixed capacity, allocated (not cleared) at the first paint.
+  size_t paintQueueCapacity_;
+  std::unique_ptr<PaintSlot[]> paintQueue_;
+  size_t paintHead_ = 0;
+  size_t paintCount_ = 0;
+  // Small regions' paints, made at the first paint.
+  std::unique_ptr<SmallPaint> smallPaint_;
+};
+
+}  // namespace karvellon

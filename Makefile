@@ -53,13 +53,15 @@ test: dev release fuzz-build web web-test-tools
 	KARVELLON_PACKAGE_BUILD=$(CURDIR)/build/release ctest --preset dev
 	bash scripts/fuzz.sh build/fuzz/bin 60
 
-## Build as a plain CMake Release build does (tests, benchmarks), with GCC and with Clang,
-## every warning an error: a user's own build prints none.
+# A user's own build prints no warning: these builds make every warning an error.
+## Build as a plain Release build does, with GCC and Clang, and run its tests.
 plain-builds: setup-test
 	@for cxx in g++ clang++; do \
 	  cmake -S . -B build/plain-$$cxx -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_CXX_COMPILER=$$cxx -DKARVELLON_WERROR=ON >/dev/null && \
-	  cmake --build build/plain-$$cxx -j $(JOBS) || exit 1; \
+	  cmake --build build/plain-$$cxx -j $(JOBS) && \
+	  ctest --test-dir build/plain-$$cxx -j $(JOBS) --output-on-failure -LE web \
+	    -E 'e2e[.](package|install)_test' || exit 1; \
 	done
 
 ## Build and run the benchmarks (bench/ratios.py for ratios).

@@ -52,7 +52,7 @@ add_custom_target(karvellon-icons ALL DEPENDS ${KARVELLON_ICONS})
 if(TARGET karvellon)
   install(FILES packaging/karvellon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
-install(FILES README.md tools/font/LICENSE-terminus.txt ${CMAKE_BINARY_DIR}/changelog.gz
+install(FILES README.md CONTRIBUTING.md tools/font/LICENSE-terminus.txt ${CMAKE_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Who holds what and under which licence, in Debian's machine-readable form, made from LICENSE

@@ -594,11 +594,42 @@ std::string VideoWriter::Close() {
 
 }  // namespace karvellon
 
+// The module's build id as an ELF note, for the recorder to read from the file before it loads
+// the module (see video_module.hpp).
+namespace {
+
+constexpr size_t kNoteOwnerSize = karvellon::kVideoModuleNoteOwner.size() + 1;
+constexpr size_t kNoteBuildSize = sizeof(KARVELLON_VIDEO_MODULE_BUILD);
+constexpr size_t Padded(size_t size) {
+  return (size + 3) / 4 * 4;
+}
+
+struct BuildNote {
+  uint32_t ownerSize;
+  uint32_t buildSize;
+  uint32_t type;
+  std::array<char, Padded(kNoteOwnerSize)> owner;
+  std::array<char, Padded(kNoteBuildSize)> build;
+};
+
+constexpr BuildNote MakeBuildNote() {
+  BuildNote note{kNoteOwnerSize, kNoteBuildSize, karvellon::kVideoModuleNoteType, {}, {}};
+  for (size_t i = 0; i < karvellon::kVideoModuleNoteOwner.size(); ++i)
+    note.owner[i] = karvellon::kVideoModuleNoteOwner[i];
+  for (size_t i = 0; i < kNoteBuildSize; ++i) note.build[i] = KARVELLON_VIDEO_MODULE_BUILD[i];
+  return note;
+}
+
+[[gnu::section(".note.karvellon.build"),
+  gnu::used]] alignas(4) const BuildNote kBuildNote = MakeBuildNote();
+
+}  // namespace
+
 // The module's entry, found by name when a run asks for a video.
 extern "C" {
 extern const karvellon::VideoModule karvellon_video_module;
 const karvellon::VideoModule karvellon_video_module = {
-    KARVELLON_VERSION, []() -> std::unique_ptr<karvellon::VideoOutput> {
+    KARVELLON_VIDEO_MODULE_BUILD, []() -> std::unique_ptr<karvellon::VideoOutput> {
       return std::make_unique<karvellon::VideoWriter>();
     }};
 }

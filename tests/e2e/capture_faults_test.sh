@@ -409,6 +409,18 @@ else
   fi
 fi
 
+# Root replacing another user's file: it stays that user's, with its mode, and is new.
+reset_old
+if [[ $(id -u) -ne 0 ]] || ! chown 65534:65534 old.png 2>/dev/null; then
+  echo "SKIP (another user's file): giving a file to another user needs root"
+else
+  chmod 640 old.png
+  expect "another user's file" 0 "" --key board=Ctrl+Break --shot exit=old.png
+  [[ $(stat -c %u:%g:%a old.png) == 65534:65534:640 ]] ||
+    fail "another user's file: now $(stat -c %U:%G:%a old.png)"
+  is_png old.png || fail "another user's file: not replaced"
+fi
+
 # A trace written into a pipe whose reader goes: the recorder ends as SIGPIPE ends it, and the
 # files it had not finished are removed.
 reset_old

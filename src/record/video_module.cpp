@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "record/memory_limit.hpp"
 #include "record/module_file.hpp"
 
 namespace karvellon {
@@ -35,9 +36,13 @@ std::string Load() {
   }
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* reason = ::dlerror();
-    return "the video module cannot be loaded: " +
-           std::string(reason != nullptr ? reason : path.c_str());
+    const char* said = ::dlerror();
+    std::string reason = said != nullptr ? said : path;
+    // The loader tells no reason when the libraries the module needs cannot be mapped; under
+    // a limit of the address space, that limit is the likely one.
+    if (reason.find("map") != std::string::npos && LimitedAddressSpace())
+      reason += ": " + OutOfMemory();
+    return "the video module cannot be loaded: " + reason;
   }
   const auto* entry = static_cast<const VideoModule*>(::dlsym(handle, kVideoModuleEntry));
   if (entry == nullptr || std::strcmp(entry->build, KARVELLON_VIDEO_MODULE_BUILD) != 0)

@@ -409,6 +409,61 @@ else
   fi
 fi
 
+# Memory that runs out (ulimit -v) says so, with the limit, whatever part of the video ran out:
+# the module's libraries, the encoders' start, the encoding. Each run either fits (status 0) or
+# fails with status 1 and that message, and leaves the older file alone and nothing behind. The
+# sanitizer's shadow memory fits no such limit: a sanitized build is tested through the release
+# build make test names, if any. (x264 prints a failed allocation's size itself, on a line of
+# its own.)
+if [[ ${KARVELLON_SANITIZED:-0} == 1 ]]; then
+  plain=${KARVELLON_PACKAGE_BUILD:+$KARVELLON_PACKAGE_BUILD/bin/karvellon-capture}
+else
+  plain=$capture
+fi
+if [[ -z $plain || ! -x $plain ]]; then
+  echo "SKIP (out of memory): no build without the sanitizer to run under ulimit -v"
+else
+  ran_out=0
+  for kib in 100000 150000 200000 250000 300000 350000; do
+    for container in webm mp4; do
+      reset_old
+      (
+        ulimit -v "$kib"
+        exec "$plain" --video "old.$container" --key board=Ctrl+Break 2>stderr
+      )
+      status=$?
+      grep -v '^x264 \[error\]: malloc of size [0-9]* failed$' stderr >message
+      name="out of memory, $container under $kib KiB"
+      [[ $status -eq 0 ]] && continue
+      ran_out=$((ran_out + 1))
+      [[ $status -eq 1 ]] || fail "$name: status $status ($(head -c 300 stderr))"
+      [[ $(wc -l <message) -eq 1 && "$(cat message)" == "$p: "*"out of memory (ulimit -v allows $((kib * 1024 >> 20)) MiB)" ]] ||
+        fail "$name: '$(cat message)'"
+      check_old "$name"
+      [[ $container == mp4 || ! -e old.webm ]] || fail "$name: a video was written"
+      check_no_temporaries "$name"
+    done
+  done
+  ((ran_out > 0)) || fail "out of memory: every run fitted in 100 MB"
+  # The recorder's own memory, near the least it starts in (below that the system's loader
+  # refuses to start it, status 127): status 0 or one line, never an abort.
+  for kib in 11000 11500 12000 12500 13000 13500 14000; do
+    reset_old
+    (
+      ulimit -v "$kib"
+      exec "$plain" --gif old.gif --trace old.jsonl --key board=Ctrl+Break 2>stderr
+    )
+    status=$?
+    name="out of memory, the recorder under $kib KiB"
+    [[ $status -eq 0 || $status -eq 127 ]] && continue
+    [[ $status -eq 1 ]] || fail "$name: status $status ($(head -c 300 stderr))"
+    [[ "$(cat stderr)" == "$p: out of memory (ulimit -v allows $((kib * 1024 >> 20)) MiB)" ]] ||
+      fail "$name: '$(cat stderr)'"
+    check_old "$name"
+    check_no_temporaries "$name"
+  done
+fi
+
 # Root replacing another user's file: it stays that user's, with its mode, and is new.
 reset_old
 if [[ $(id -u) -ne 0 ]] || ! chown 65534:65534 old.png 2>/dev/null; then

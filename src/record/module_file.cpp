@@ -154,9 +154,13 @@ ModuleFile ReadModuleFile(const std::string& path, std::string_view owner, uint3
       reach = std::max(reach, End(segment.p_offset, segment.p_filesz));
   }
   const bool hasSections = header.e_shoff != 0 && header.e_shnum != 0;
+  if (hasSections && header.e_shentsize != sizeof(Section)) {
+    file.error = "not a shared object";
+    return file;
+  }
   if (hasSections) {
     const uint64_t sectionsSize = uint64_t{header.e_shnum} * sizeof(Section);
-    if (header.e_shentsize != sizeof(Section) || !Within(header.e_shoff, sectionsSize, length))
+    if (!Within(header.e_shoff, sectionsSize, length))
       reach = std::max(reach, End(header.e_shoff, sectionsSize));
   }
   if (reach > 0) {

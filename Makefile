@@ -73,7 +73,7 @@ fuzz-build: setup-test
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 
-## Fuzz for FUZZ_SECONDS seconds in all.
+## Fuzz for FUZZ_SECONDS seconds in all, shared by each target's coverage.
 fuzz: fuzz-build
 	bash scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
 

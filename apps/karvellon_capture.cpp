@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "machine/machine.hpp"
@@ -12,11 +13,14 @@
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/progress_line.hpp"
 #include "record/atomic_file.hpp"
+#include "record/memory_limit.hpp"
 #include "record/shown_text.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace karvellon;
   CLI::App app{
       "Runs the KARVELLON title screen headless, on virtual time, and records it: at\n"
@@ -139,4 +143,17 @@ int main(int argc, char** argv) {
   if (progress) progress->Clear();
   for (const std::string& error : errors) Complain(app, error);
   return errors.empty() ? status : kStatusOutputFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory that runs out unwinds the run: every temporary file is removed on the way, older
+  // outputs stay as they were, and the run ends with one line saying so.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "karvellon-capture: %s\n", karvellon::OutOfMemory().c_str());
+    return karvellon::kStatusOutputFailed;
+  }
 }

@@ -17,6 +17,14 @@ HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
   shotReached_.resize(script_.shots.size());
   for (const Shot& shot : script_.shots)
     exitShot_ = exitShot_ || shot.when.kind == Moment::Kind::Exit;
+  // The video module is checked and loaded before any output is opened: a module that cannot
+  // be loaded leaves nothing behind.
+  if (!script_.videoPath.empty()) {
+    if (std::string error = LoadVideoModule(); !error.empty()) {
+      errors_.push_back(std::move(error));
+      return;
+    }
+  }
   OpenOutput(trace_, script_.tracePath);
   OpenOutput(wav_, script_.wavPath);
   if (!script_.gifPath.empty()) {

@@ -3,6 +3,7 @@
 // one JSON line; optionally writes the screen as a PNG. For people who write art and glyphs, and
 // for the tests.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/pc_keys.hpp"
 #include "draw/draw_run.hpp"
+#include "lettering/glyphs.hpp"
 #include "platform/command_line.hpp"
 #include "record/atomic_file.hpp"
 #include "record/png_writer.hpp"
@@ -30,6 +33,31 @@ constexpr const char* kStatuses =
     "the JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG\n"
     "or the JSON line could not be written. With 0, 3 and 4 the JSON line and the PNG are\n"
     "written.";
+
+// The characters of a text that the stroke font has no glyph for, each once, quoted and
+// joined: "'é', '€'". Empty when it has them all.
+std::string MissingGlyphs(std::string_view text) {
+  std::vector<std::string> missing;
+  while (!text.empty()) {
+    const std::string_view rest = text;
+    const char32_t cp = karvellon::TakeCodePoint(text);
+    if (cp >= karvellon::kFirstGlyph && cp <= karvellon::kLastGlyph) continue;
+    const std::string character(rest.substr(0, rest.size() - text.size()));
+    if (std::find(missing.begin(), missing.end(), character) == missing.end())
+      missing.push_back(character);
+  }
+  std::string joined;
+  for (const std::string& character : missing) {
+    std::string_view rest = character;
+    const char32_t cp = karvellon::TakeCodePoint(rest);
+    // A character that shows as itself in quotes; control bytes, broken UTF-8 and the
+    // invisible formatting marks go through Quoted, which writes their bytes as \xNN.
+    const bool shown = cp >= 0xA0 && cp != U'\uFFFD' && cp != U'\uFEFF' &&
+                       !(cp >= 0x2000 && cp <= 0x206F) && !(cp >= 0xFFF0 && cp <= 0xFFFF);
+    joined += (joined.empty() ? "" : ", ") + (shown ? "'" + character + "'" : Quoted(character));
+  }
+  return joined;
+}
 
 // Digits only, and no more than 64 bits hold.
 std::optional<uint64_t> WholeNumber(std::string_view text) {
@@ -174,6 +202,12 @@ int main(int argc, char** argv) {
   app.add_option("MACRO", request.runs, "macro strings, each run as one run")->type_name("MACRO");
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
   request.withText = textOption->count() > 0;
+  // The renderer draws nothing for a character without a glyph; the user hears of it.
+  if (const std::string missing = request.withText ? MissingGlyphs(request.text) : "";
+      !missing.empty()) {
+    Complain(app, "--text: the stroke font has no glyph for " + missing +
+                      " (it has ' ' to 'z'), which draw nothing");
+  }
   if (app.count("--max-work") > 0) {
     const std::optional<uint64_t> limit = WholeNumber(maxWork);
     if (!limit || *limit == 0) {

@@ -100,6 +100,11 @@ expect_failure '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"ste
 expect_failure '{"pen":[105,100],"fraction":[128,128],"colour":15,"scale":0,"steps":10,"failure":"Illegal function call"}' \
   "karvellon-draw: --position, character 10, in --string AT, character 6: Illegal function call" \
   --string 'AT=R5.5' --text HI --position 'BM100,100X{AT}'
+# Characters the stroke font lacks draw nothing, and standard error names each once.
+expect_run 0 '{"pen":[327,240],"fraction":[128,128],"colour":15,"scale":0,"steps":10,"failure":null}' \
+  --text 'é€ é{~'
+[[ "$(cat "$work/stderr")" == "karvellon-draw: --text: the stroke font has no glyph for 'é', '€', '{', '~' (it has ' ' to 'z'), which draw nothing" ]] ||
+  fail "message for characters without glyphs: $(cat "$work/stderr")"
 # A failed MACRO ends the runs before the text; a position may call a --string.
 expect_failure '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"steps":2,"failure":"Illegal function call"}' \
   "karvellon-draw: MACRO 1 'R5.5', character 3: Illegal function call" \

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/pc_keys.hpp"
+#include "draw/draw_export.hpp"
 #include "draw/draw_run.hpp"
 #include "lettering/glyphs.hpp"
 #include "platform/command_line.hpp"
@@ -169,6 +170,10 @@ int main(int argc, char** argv) {
   CLI::Option* cropOption =
       app.add_option("--crop", cropText, "write only this part of the screen to the PNG");
   cropOption->type_name("WxH+X+Y");
+  int pngScale = 1;
+  CLI::Option* pngScaleOption = app.add_option(
+      "--png-scale", pngScale, "each screen pixel as N x N pixels of the PNG, 1 to 4 (default 1)");
+  pngScaleOption->type_name("N")->check(WholeNumberFrom(1, kLargestExportFactor));
   CLI::Option* textOption =
       app.add_option("--text", request.text, "after the MACROs, draw TEXT in the stroke font");
   textOption->type_name("TEXT");
@@ -233,6 +238,8 @@ int main(int argc, char** argv) {
     }
     area = *parsed;
   }
+  if (pngScaleOption->count() > 0 && pngPath.empty())
+    return BadOption(app, "--png-scale needs --png");
   if (app.count("--png") > 0) {
     if (pngPath.empty()) return BadOption(app, "--png wants a file name");
     if (const std::string error = CheckOutputPath(pngPath); !error.empty()) {
@@ -269,15 +276,23 @@ int main(int argc, char** argv) {
     status = kStatusOutputFailed;
   }
   if (!pngPath.empty()) {
+    // The area row by row, each pixel `pngScale` times across and each row `pngScale` times down.
     std::vector<uint8_t> picture;
-    picture.reserve(static_cast<size_t>(area.width) * area.height);
+    picture.reserve(static_cast<size_t>(area.width) * area.height * pngScale * pngScale);
     for (int y = area.y; y < area.y + area.height; ++y) {
       const auto row = result.pixels.begin() + static_cast<ptrdiff_t>(y) * kScreenWidth + area.x;
-      picture.insert(picture.end(), row, row + area.width);
+      const size_t start = picture.size();
+      for (auto pixel = row; pixel != row + area.width; ++pixel)
+        picture.insert(picture.end(), pngScale, *pixel);
+      for (int copy = 1; copy < pngScale; ++copy)
+        picture.insert(picture.end(), picture.begin() + static_cast<ptrdiff_t>(start),
+                       picture.begin() + static_cast<ptrdiff_t>(
+                                             start + static_cast<size_t>(area.width) * pngScale));
     }
     AtomicFile png;
     std::string error = png.Open(pngPath);
-    if (error.empty()) error = EncodeIndexedPng(png, picture, area.width, area.height);
+    if (error.empty())
+      error = EncodeIndexedPng(png, picture, area.width * pngScale, area.height * pngScale);
     if (error.empty()) error = png.Close();
     if (error.empty()) {
       // A signal from here on waits: the PNG goes in place and the status is the run's.

@@ -90,7 +90,7 @@ docs: release
 
 # A Debian package in build/release/.
 ## Make a Debian package in build/release/.
-package: setup-package release
+package: setup-package release web
 	cd build/release && cpack -G DEB
 
 # The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).

@@ -12,7 +12,7 @@ PREFIX ?= /usr/local
 ## List these targets.
 help:
 	@echo "make TARGET, where TARGET is one of:"
-	@awk '/^## / { text = substr($$0, 4); next } \
+	@awk '/^## / { text = text (text == "" ? "" : "\n                  ") substr($$0, 4); next } \
 	  /^[a-z][a-z-]*:/ && text != "" { sub(/:.*/, ""); printf "  %-15s %s\n", $$0, text } \
 	  { text = "" }' $(firstword $(MAKEFILE_LIST))
 	@echo "Variables: ARGS (options for make run), JOBS, FUZZ_SECONDS, PREFIX, DESTDIR."
@@ -92,7 +92,7 @@ docs: release
 
 # A Debian package in build/release/.
 ## Make a Debian package in build/release/.
-package: setup-package release
+package: setup-package release web
 	cd build/release && cpack -G DEB
 
 # The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).

@@ -64,13 +64,14 @@ int Run(int argc, char** argv) {
                       "Opus) or .mkv (H.264, AAC)")},
   };
   for (FileOption& file : files) file.option->type_name("FILE");
-  app.add_option("--video-scale", script.video.scale,
-                 "each screen pixel as N x N pixels of the video, 1 to 4 (default 2)")
-      ->type_name("N")
-      ->check(WholeNumberFrom(kMinVideoScale, kMaxVideoScale));
-  app.add_option("--video-fps", script.video.fps, "video frames a second, 25 to 60 (default 30)")
-      ->type_name("F")
-      ->check(WholeNumberFrom(kMinVideoFps, kMaxVideoFps));
+  CLI::Option* videoOption = files.back().option;
+  CLI::Option* videoScaleOption =
+      app.add_option("--video-scale", script.video.scale,
+                     "each screen pixel as N x N pixels of the video, 1 to 4 (default 2)");
+  videoScaleOption->type_name("N")->check(WholeNumberFrom(kMinVideoScale, kMaxVideoScale));
+  CLI::Option* videoFpsOption = app.add_option("--video-fps", script.video.fps,
+                                               "video frames a second, 24 to 60 (default 30)");
+  videoFpsOption->type_name("F")->check(WholeNumberFrom(kMinVideoFps, kMaxVideoFps));
   CLI::Option* maxSecondsOption =
       app.add_option("--max-seconds", maxSeconds,
                      "give up after S seconds of virtual time, status 3 (default 3600)");
@@ -82,10 +83,17 @@ int Run(int argc, char** argv) {
   for (const std::string& shot : shots)
     if (auto error = AddShotOption(script, shot)) return BadOption(app, *error);
 
+  // The video's own settings mean nothing without a video: surely --video was forgotten.
+  for (const CLI::Option* setting : {videoScaleOption, videoFpsOption}) {
+    if (setting->count() > 0 && videoOption->count() == 0)
+      return BadOption(app, setting->get_name() + " sets up the video: give --video FILE too");
+  }
   std::vector<NamedOutput> outputs;
   for (const FileOption& file : files) {
     if (file.option->count() == 0) continue;
     if (file.path->empty()) return BadOption(app, std::string(file.name) + " wants a file name");
+    // A video's container goes by its name's ending, which "-" lacks; the check below says so.
+    if (file.path != &script.videoPath) *file.path = OutputPath(*file.path);
     outputs.push_back({std::string(file.name) + " ", *file.path});
   }
   if (!script.videoPath.empty()) {

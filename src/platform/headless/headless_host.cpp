@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/pc_keys.hpp"
 #include "record/png_writer.hpp"
 #include "record/shown_text.hpp"
 #include "record/trace_lines.hpp"
@@ -12,7 +13,7 @@ namespace karvellon {
 
 HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
   if (script_.keys.empty())
-    script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, KeyPress{' ', 0x39}});
+    script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, kSpaceKey});
   shotFiles_.resize(script_.shots.size());
   shotReached_.resize(script_.shots.size());
   for (const Shot& shot : script_.shots)
@@ -174,7 +175,7 @@ void HeadlessHost::FlushFrame(Nanos until) {
 void HeadlessHost::KeyWanted(Nanos now) {
   lastTime_ = now;
   // The program is ending and waits for one key; no later moment will come to type one.
-  keys_->HandleKeyPress(KeyPress{' ', 0x39});
+  keys_->HandleKeyPress(kSpaceKey);
 }
 
 void HeadlessHost::PlayTone(const Tone& tone) {

@@ -24,9 +24,25 @@ foreach(page ${KARVELLON_PROGRAMS})
 endforeach()
 # Debian's packages carry their history as changelog.gz (changelog.Debian.gz is for packages
 # made from another project's release, which this is not).
+# The package's Maintainer and its changelog's signer: whoever builds it names themselves as
+# Debian's own tools read it (DEBFULLNAME and DEBEMAIL) or with -DKARVELLON_PACKAGE_MAINTAINER.
+# The project has no mail address of its own; without either, the field says so in the form
+# Debian requires, with the domain kept for examples.
+if(DEFINED ENV{DEBEMAIL})
+  set(packager "$ENV{DEBFULLNAME}")
+  if(packager STREQUAL "")
+    set(packager "KARVELLON packager")
+  endif()
+  set(packager "${packager} <$ENV{DEBEMAIL}>")
+else()
+  set(packager "KARVELLON developers <karvellon@example.org>")
+endif()
+set(KARVELLON_PACKAGE_MAINTAINER "${packager}"
+  CACHE STRING "The Debian package's Maintainer field and its changelog's signer")
+configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
-  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+  COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/changelog)
 add_custom_target(karvellon-man-pages ALL
   DEPENDS ${KARVELLON_MAN_PAGES} ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${KARVELLON_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -99,8 +115,8 @@ install(FILES README.md CONTRIBUTING.md tools/font/LICENSE-terminus.txt ${CMAKE_
 # Who holds what and under which licence, in Debian's machine-readable form, made from LICENSE
 # and the font's licence as they stand.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/copyright
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUTPUT=${CMAKE_BINARY_DIR}/copyright
-    "-DCONTACT=${KARVELLON_MAINTAINER}" -P ${CMAKE_SOURCE_DIR}/cmake/copyright.cmake
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUTPUT=${CMAKE_BINARY_DIR}/copyright -P
+    ${CMAKE_SOURCE_DIR}/cmake/copyright.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/tools/font/LICENSE-terminus.txt
     ${CMAKE_SOURCE_DIR}/cmake/copyright.cmake
   VERBATIM)
@@ -112,7 +128,7 @@ install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # project has no web address of its own, so none is claimed, and the entry has no homepage
 # and no screenshot (a screenshot must be a web address).
 set(KARVELLON_APP_ID karvellon.boardgame.titlescreen)
-file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog.in trailer REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX MATCH ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) " found "${trailer}")
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND months "${CMAKE_MATCH_2}" month)
@@ -127,7 +143,7 @@ if(digits EQUAL 1)
   set(day "0${day}")
 endif()
 set(KARVELLON_RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${day}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog.in)
 configure_file(packaging/karvellon.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/${KARVELLON_APP_ID}.metainfo.xml @ONLY)
 if(TARGET karvellon)
@@ -138,8 +154,6 @@ install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "man" EXCLUDE)
 
 # make package: a Debian package, its dependencies worked out from the binaries.
-set(KARVELLON_MAINTAINER "KARVELLON developers <karvellon@example.org>"
-  CACHE STRING "The Debian package's Maintainer field")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME karvellon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -157,7 +171,7 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "come as web pages that run in a browser.")
 # Not "games": Debian keeps those in /usr/games, and these programs go in bin.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KARVELLON_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KARVELLON_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The studio's menu entry opens the web page with xdg-open. The kiosk needs xinit and an X
 # server (xserver-xorg: the metapackage xorg brings a desktop's worth besides), the screen

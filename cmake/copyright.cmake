@@ -33,7 +33,6 @@ as_field_lines("${ofl}" ofl_lines)
 file(WRITE ${OUTPUT}
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: karvellon
-Upstream-Contact: ${CONTACT}
 
 Files: *
 Copyright: ${holder}

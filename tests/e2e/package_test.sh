@@ -76,7 +76,7 @@ description=$(dpkg-deb -f "$deb" Description)
 grep -qw video <<<"$description" || fail "the description does not name video: $description"
 
 dpkg-deb -x "$deb" "$work/root"
-placeholders=$(grep -rlE 'karvellon\.example\.org|org\.example\.karvellon' "$work/root" 2>/dev/null)
+placeholders=$(grep -rlE 'example\.(org|com|net)|org\.example\.' "$work/root" 2>/dev/null)
 [[ -z $placeholders ]] || fail "placeholder addresses in $placeholders"
 
 # The kiosk's unit: xinit with the installed window program full screen in a loop on a bare X

@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
   using namespace karvellon;
   CLI::App app{"Shows the KARVELLON title screen in a window, with sound.", "karvellon"};
   app.footer(
-      "Keys: any key the show reads ends the tour; Alt+Enter toggles full screen; Print\n"
-      "Screen or Ctrl+Page Up saves the picture; Ctrl+Break stops at once. Closing the\n"
-      "window, Ctrl+C and SIGTERM end the program.\n"
+      "Keys: Alt+Enter toggles full screen; Print Screen or Ctrl+Page Up (for desktops\n"
+      "that take Print Screen) saves the picture; Ctrl+Break stops at once; any other key\n"
+      "the show reads ends the tour. Closing the window, Ctrl+C and SIGTERM end the\n"
+      "program.\n"
       "\n"
       "The picture fills the room: a whole multiple where one fills at least 95 % of it,\n"
       "otherwise smoothed down from the next multiple, and averaged below 1x.\n"

@@ -36,9 +36,10 @@ unsigned long gWatchedWindow = 0;
 XErrorHandler gFormerErrorHandler = nullptr;
 
 // Xlib calls this for every error the server sends back. A handed-over window that has gone
-// answers any request about it or drawing into it with one of these two.
+// answers any request about it or drawing into it with one of these two, naming it.
 extern "C" int OnXError(Display* display, XErrorEvent* error) {
-  if (gWatchedWindow != 0 && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (gWatchedWindow != 0 && gone && error->resourceid == gWatchedWindow) {
     char line[128];
     const int length = std::snprintf(line, sizeof line, "%s: the window 0x%lx has gone\n", gProgram,
                                      gWatchedWindow);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Full screen on a bare X server (a kiosk: no window manager) and under a window manager
-# (openbox): --full-screen --pixel-exact shows the whole picture at the largest whole scale, centred with
-# black all round, as the recorder draws it; Alt+Enter gives the window back and a second one
-# full screen again; the pointer hides once it rests and shows when it moves; the screen
+# (openbox): --full-screen --pixel-exact shows the whole picture at the largest whole scale,
+# centred with black all round, as the recorder draws it (window_fill_test.sh has the filling
+# without --pixel-exact); Alt+Enter gives the window back and a second one full screen again; the pointer hides once it rests and shows when it moves; the screen
 # saver is held off while the show runs.
 source "$(dirname "$0")/window_lib.sh"
 probe=$bin/e2e-x-probe

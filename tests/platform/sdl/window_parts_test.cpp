@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/pacer.hpp"
@@ -15,6 +16,7 @@
 #include "platform/sdl/picture_pixels.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/square_wave.hpp"
+#include "platform/sdl/x_session.hpp"
 
 namespace karvellon {
 namespace {
@@ -105,6 +107,22 @@ TEST(AreaAverage, OnePixelStrokesFadeButNeverVanish) {
   AreaAverage(flat, columns, rows, {10, 10, 1, 1}, small.data(), 1);
   EXPECT_EQ(small[0], kPaletteXrgb[9]);
   EXPECT_EQ(small[1], 0x123456u);
+}
+
+// Window ids as screen savers pass them, on the command line or in XSCREENSAVER_WINDOW.
+TEST(ParseWindowId, DecimalOrHexadecimalAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::optional<unsigned long> want;
+  } const cases[] = {
+      {"0x200001", 0x200001},       {"0X1f", 0x1F},
+      {"2097153", 2097153},         {"", std::nullopt},
+      {"0", std::nullopt},          {"0x", std::nullopt},
+      {"-5", std::nullopt},         {"12a", std::nullopt},
+      {" 12", std::nullopt},        {"0x0", std::nullopt},
+      {"0x20000000", std::nullopt},  // past X's 29 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.want) << "'" << c.text << "'";
 }
 
 // The rectangles a frame sends: every changed pixel in one of them, few of them, and little

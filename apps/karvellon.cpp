@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "machine/machine.hpp"
 #include "platform/command_line.hpp"
 #include "platform/sdl/sdl_host.hpp"
+#include "platform/sdl/x_session.hpp"
 #include "title/marker_icon.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
@@ -41,18 +43,47 @@ int NoDisplay(const std::string& why) {
   return 1;
 }
 
+// Screen savers pass their hacks "-root" and "-window-id ID" with one dash: read them as the
+// options they are.
+std::vector<const char*> WithScreenSaverSpelling(int argc, char** argv) {
+  std::vector<const char*> args(argv, argv + argc);
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") break;
+    if (arg == "-root") args[i] = "--root";
+    if (arg == "-window-id") args[i] = "--window-id";
+  }
+  return args;
+}
+
+CLI::Validator WindowId() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (karvellon::ParseWindowId(text)) return {};
+        return "must be an X window's id (decimal, or hexadecimal after 0x), not '" + text + "'";
+      },
+      "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace karvellon;
   CLI::App app{"Shows the KARVELLON title screen in a window, with sound.", "karvellon"};
   app.footer(
-      "Keys: any key the show reads ends the tour; Alt+Enter toggles full screen; Print\n"
-      "Screen saves the picture; Ctrl+Break stops at once. Closing the window, Ctrl+C and\n"
-      "SIGTERM end the program.\n"
+      "Keys: Alt+Enter toggles full screen; Print Screen or Ctrl+Page Up (for desktops\n"
+      "that take Print Screen) saves the picture; Ctrl+Break stops at once; any other key\n"
+      "the show reads ends the tour. Closing the window, Ctrl+C and SIGTERM end the\n"
+      "program.\n"
       "\n"
-      "Exit status: the program's own (0), 1 no window could be opened or the display was\n"
-      "lost, 2 bad options.");
+      "The picture fills the room: a whole multiple where one fills at least 95 % of it,\n"
+      "otherwise smoothed down from the next multiple, and averaged below 1x.\n"
+      "\n"
+      "As a screen saver (--root, --window-id, also spelt -root, -window-id) the show runs\n"
+      "in a loop, silently unless --sound is given, and leaves the pointer alone.\n"
+      "\n"
+      "Exit status: the program's own (0), 1 no window could be opened or the display or\n"
+      "the window handed over was lost, 2 bad options.");
   app.set_version_flag("--version", "karvellon " KARVELLON_VERSION, "print the version and exit");
   WindowOptions options;
   app.add_flag("--full-screen", options.fullScreen, "start in full screen");
@@ -64,7 +95,49 @@ int main(int argc, char** argv) {
   app.add_flag("--mute", options.mute, "play no sound");
   app.add_flag("--loop", options.loop,
                "start the show again after its closing screen, until the program is ended");
-  if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
+  app.add_flag("--pixel-exact", options.wholeOnly,
+               "whole multiples of the picture only, never smoothed or averaged");
+  bool root = false;
+  std::string windowId;
+  bool sound = false;
+  app.add_flag("--root", root,
+               "draw on the root window, or on the window XSCREENSAVER_WINDOW names (a screen "
+               "saver's)");
+  app.add_option("--window-id", windowId, "draw into the X window ID (a screen saver's)")
+      ->type_name("ID")
+      ->check(WindowId());
+  app.add_flag("--sound", sound, "play sound with --root or --window-id, silent otherwise");
+  const std::vector<const char*> args = WithScreenSaverSpelling(argc, argv);
+  if (const std::optional<int> status =
+          ParseCommandLine(app, static_cast<int>(args.size()), args.data()))
+    return *status;
+  const bool saver = root || !windowId.empty();
+  if (root && !windowId.empty()) return BadOption(app, "--root and --window-id exclude each other");
+  if (saver && (options.fullScreen || options.scale != 0)) {
+    return BadOption(app, std::string(root ? "--root" : "--window-id") +
+                              " draws in a window of the screen saver's; --full-screen and "
+                              "--scale are for the program's own");
+  }
+  if (sound && !saver) return BadOption(app, "--sound is for --root and --window-id");
+  if (sound && options.mute) return BadOption(app, "--sound and --mute exclude each other");
+  if (saver) {
+    // What the screen saver hands over: the window XSCREENSAVER_WINDOW names, else the root.
+    const char* handed = root ? std::getenv("XSCREENSAVER_WINDOW") : windowId.c_str();
+    if (handed != nullptr && *handed != '\0') {
+      const std::optional<unsigned long> id = ParseWindowId(handed);
+      if (!id) {
+        std::fprintf(stderr, "karvellon: XSCREENSAVER_WINDOW is not an X window's id: '%s'\n",
+                     handed);
+        return 1;
+      }
+      options.target = {WindowTarget::Kind::kGiven, *id};
+    } else {
+      options.target = {WindowTarget::Kind::kRoot, 0};
+    }
+    options.mute = !sound;
+    // A screen saver runs until it is ended, as an attract screen does.
+    options.loop = true;
+  }
 
   options.drawIcon = [] {
     IconPicture icon = DrawMarkerIcon(64);

@@ -2,7 +2,8 @@
 """The window program's peak memory and time to its first picture, under a private Xvfb (no
 graphics card): medians of several runs for each binary given.
 
-usage: bench/window_figures.py [--runs N] [--env NAME=VALUE]... [--probe E2E_X_PROBE]
+usage: bench/window_figures.py [--runs N] [--env NAME=VALUE]... [--arg OPTION]...
+                               [--probe E2E_X_PROBE]
                                [--bare BARE_WINDOW] KARVELLON [KARVELLON...]
 
 The first picture is the first capture of the screen that differs from the empty screen (the
@@ -35,6 +36,8 @@ import sys
 import tempfile
 import time
 
+# Options given to every run of the programs measured (--arg).
+EXTRA_ARGS = []
 BLUE = b"\xaa\x00\x00"  # the frame's colour 1, as xwd writes a 32-bit pixel: blue, green, red
 
 
@@ -79,7 +82,7 @@ def run_once(binary, display, env, measure_picture):
     environment = dict(os.environ, DISPLAY=display, **env)
     empty = capture(display) if measure_picture else None
     started = time.monotonic()
-    program = subprocess.Popen([binary, "--mute"], env=environment,
+    program = subprocess.Popen([binary, "--mute", *EXTRA_ARGS], env=environment,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     first_picture = None
     frame = None
@@ -131,7 +134,7 @@ def first_frame(command, display, env, probe):
 def tour_cpu(binary, display, env):
     """The share of one core the program uses over ten seconds of its tour."""
     environment = dict(os.environ, DISPLAY=display, **env)
-    program = subprocess.Popen([binary, "--mute"], env=environment, stdout=subprocess.DEVNULL,
+    program = subprocess.Popen([binary, "--mute", *EXTRA_ARGS], env=environment, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     ticks = os.sysconf("SC_CLK_TCK")
 
@@ -156,7 +159,7 @@ def first_buffer(binary, display, env):
         environment = dict(os.environ, DISPLAY=display, **env)
         program = subprocess.Popen(
             ["strace", "--seccomp-bpf", "-f", "-ttt", "-e", "trace=execve,shmget", "-o", log.name,
-             binary, "--mute"], env=environment, stdout=subprocess.DEVNULL,
+             binary, "--mute", *EXTRA_ARGS], env=environment, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         time.sleep(3)
         for line in open(f"/proc/{program.pid}/task/{program.pid}/children").read().split():
@@ -178,11 +181,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
+    parser.add_argument("--arg", action="append", default=[],
+                        help="an option for the program, say --full-screen (the picture then "
+                             "fills each screen by the filling rule)")
     parser.add_argument("--probe", default="build/dev/bin/e2e-x-probe")
     parser.add_argument("--bare", help="the bare SDL window (default: beside the first binary)")
     parser.add_argument("binaries", nargs="+")
     args = parser.parse_args()
     env = dict(item.split("=", 1) for item in args.env)
+    EXTRA_ARGS.extend(args.arg)
     bare = args.bare or os.path.join(os.path.dirname(args.binaries[0]), "karvellon-bare-window")
 
     small, small_display = start_x("800x600")
@@ -215,7 +222,7 @@ def main():
                 print(f"{bare:<44}{bare_map:>8.1f}{bare_drawn - bare_map:>17.1f}"
                       f"{bare_drawn:>10.1f}{'':>8}{'-':>12}")
             for binary in args.binaries:
-                frames = [first_frame([binary, "--mute"], small_display, env, args.probe)
+                frames = [first_frame([binary, "--mute", *EXTRA_ARGS], small_display, env, args.probe)
                           for _ in range(args.runs)]
                 mapped = statistics.median(f[0] for f in frames) * 1000
                 drawn = statistics.median(f[1] for f in frames) * 1000

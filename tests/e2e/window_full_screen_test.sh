@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Full screen on a bare X server (a kiosk: no window manager) and under a window manager
-# (openbox): --full-screen shows the whole picture at the largest whole scale, centred with
-# black all round, as the recorder draws it; Alt+Enter gives the window back and a second one
-# full screen again; the pointer hides once it rests and shows when it moves; the screen
+# (openbox): --full-screen --pixel-exact shows the whole picture at the largest whole scale,
+# centred with black all round, as the recorder draws it (window_fill_test.sh has the filling
+# without --pixel-exact); Alt+Enter gives the window back and a second one full screen again; the pointer hides once it rests and shows when it moves; the screen
 # saver is held off while the show runs.
 source "$(dirname "$0")/window_lib.sh"
 probe=$bin/e2e-x-probe
@@ -38,7 +38,7 @@ for manager in none openbox; do
   xset s 1 0
   wait_until "$patience" probe_says saver on || fail "$manager: the screen saver never came on"
   xset s reset
-  start_karvellon --mute --full-screen
+  start_karvellon --mute --full-screen --pixel-exact
   wait_for_window
   wait_until "$patience" root_shows_at_2x '^(marker|step)' ||
     fail "$manager: the screen does not show the picture at 2x, centred (see $work/root.png)"

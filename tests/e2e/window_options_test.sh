@@ -17,6 +17,12 @@ cases=(
   "karvellon: --scale must be a whole number from 1 to 16, not '' (see --help)|--scale="
   "karvellon: --scale wants a value (see --help)|--scale"
   "karvellon: unknown option '--scal' (see --help)|--scal 2"
+  "karvellon: --window-id must be an X window's id (decimal, or hexadecimal after 0x), not 'x1' (see --help)|--window-id x1"
+  "karvellon: --window-id must be an X window's id (decimal, or hexadecimal after 0x), not '0' (see --help)|-window-id 0"
+  "karvellon: --root and --window-id exclude each other (see --help)|-root --window-id 0x200001"
+  "karvellon: --root draws in a window of the screen saver's; --full-screen and --scale are for the program's own (see --help)|--root --full-screen"
+  "karvellon: --sound is for --root and --window-id (see --help)|--sound"
+  "karvellon: --sound and --mute exclude each other (see --help)|--window-id 12 --sound --mute"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r message args <<<"$row"

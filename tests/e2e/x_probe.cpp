@@ -9,6 +9,9 @@
 //                              waits for a window named NAME to map, then for its first
 //                              picture that is not all black; prints both moments as
 //                              seconds of CLOCK_MONOTONIC, "MAPPED DRAWN"
+//        e2e-x-probe window W H    makes a black window of W x H, as a screen saver makes one
+//                              for the program it starts, maps it, prints its id ("0x...")
+//                              and keeps it until the probe is ended
 // Exit 1 when the display or its extension cannot answer.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +20,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -111,14 +115,37 @@ int FirstFrame(Display* display, std::string_view name) {
   return 0;
 }
 
+int MakeWindow(Display* display, int width, int height) {
+  if (width <= 0 || height <= 0) return 2;
+  const int screen = DefaultScreen(display);
+  const Window window = XCreateSimpleWindow(
+      display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+      static_cast<unsigned>(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
+  XStoreName(display, window, "e2e saver window");
+  XSelectInput(display, window, StructureNotifyMask);
+  XMapWindow(display, window);
+  for (;;) {
+    XEvent event{};
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) break;
+  }
+  std::printf("0x%lx\n", window);
+  std::fflush(stdout);
+  // The window goes with the connection, when the probe is ended.
+  for (;;) {
+    XEvent event{};
+    XNextEvent(display, &event);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc >= 2 ? argv[1] : "";
-  const bool known =
-      (argc == 2 && (mode == "pointer" || mode == "saver")) || (argc == 3 && mode == "first-frame");
+  const bool known = (argc == 2 && (mode == "pointer" || mode == "saver")) ||
+                     (argc == 3 && mode == "first-frame") || (argc == 4 && mode == "window");
   if (!known) {
-    std::fputs("usage: e2e-x-probe pointer|saver|first-frame NAME\n", stderr);
+    std::fputs("usage: e2e-x-probe pointer|saver|first-frame NAME|window W H\n", stderr);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -131,6 +158,8 @@ int main(int argc, char** argv) {
     status = Pointer(display);
   } else if (mode == "saver") {
     status = Saver(display);
+  } else if (mode == "window") {
+    status = MakeWindow(display, std::atoi(argv[2]), std::atoi(argv[3]));
   } else {
     status = FirstFrame(display, argv[2]);
   }

@@ -113,7 +113,9 @@ WindowKey KeyTranslator::KeyDown(SDL_Keycode key, uint16_t mod, bool repeat) {
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt_ && !ctrl_) {
     return repeat ? WindowKey::kNone : WindowKey::kToggleFullScreen;
   }
-  if (key == SDLK_PRINTSCREEN && !alt_) {
+  // Print Screen, and control with Page Up for where a desktop takes Print Screen for itself:
+  // the key poll drops control + Page Up anyway.
+  if ((key == SDLK_PRINTSCREEN && !alt_) || (key == SDLK_PAGEUP && ctrl_ && !alt_ && !shift_)) {
     return repeat ? WindowKey::kNone : WindowKey::kSavePicture;
   }
   if (const uint8_t scan = ModifierScanCode(key); scan != 0) {

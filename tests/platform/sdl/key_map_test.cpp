@@ -80,7 +80,7 @@ TEST(KeyTranslator, EachKeyBecomesOnePcKeyPress) {
       {"Page Up", {SDLK_PAGEUP, 0, nullptr}, Press(0, 0x49)},
       {"Delete", {SDLK_DELETE, 0, nullptr}, Press(0, 0x53)},
       {"control Left", {SDLK_LEFT, KMOD_LCTRL, nullptr}, Press(0, 0x73, false, true)},
-      {"control Page Up", {SDLK_PAGEUP, KMOD_LCTRL, nullptr}, Press(0, 0x84, false, true)},
+      {"control Page Down", {SDLK_PAGEDOWN, KMOD_LCTRL, nullptr}, Press(0, 0x76, false, true)},
       {"control Home", {SDLK_HOME, KMOD_LCTRL, nullptr}, Press(0, 0x77, false, true)},
       {"keypad 7 without num lock is Home", {SDLK_KP_7, 0, nullptr}, Press(0, 0x47)},
       {"keypad 7 with num lock types 7", {SDLK_KP_7, kNum, "7"}, Press('7', 0x08)},
@@ -152,6 +152,10 @@ TEST(KeyTranslator, WindowKeysAreKeptAndRepeatsIgnored) {
   EXPECT_EQ(keys.KeyDown(SDLK_KP_ENTER, KMOD_RALT | KMOD_NUM, false), WindowKey::kToggleFullScreen);
   EXPECT_EQ(keys.KeyDown(SDLK_PRINTSCREEN, 0, false), WindowKey::kSavePicture);
   EXPECT_EQ(keys.KeyDown(SDLK_PRINTSCREEN, 0, true), WindowKey::kNone);
+  // Control + Page Up, which the key poll drops, for desktops that take Print Screen.
+  EXPECT_EQ(keys.KeyDown(SDLK_PAGEUP, KMOD_LCTRL, false), WindowKey::kSavePicture);
+  EXPECT_EQ(keys.KeyDown(SDLK_PAGEUP, KMOD_RCTRL | KMOD_NUM, false), WindowKey::kSavePicture);
+  EXPECT_EQ(keys.KeyDown(SDLK_PAGEUP, KMOD_LCTRL, true), WindowKey::kNone);
   keys.Flush();
   EXPECT_TRUE(got.empty());
 }

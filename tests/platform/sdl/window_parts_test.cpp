@@ -2,42 +2,127 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/pacer.hpp"
 #include "platform/sdl/changed_rects.hpp"
 #include "platform/sdl/picture_file.hpp"
+#include "platform/sdl/picture_pixels.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/square_wave.hpp"
+#include "platform/sdl/x_session.hpp"
 
 namespace karvellon {
 namespace {
 
-TEST(FitPicture, WholeScalesCentredAndFourThreeKept) {
+// The filling rule at the sizes a window meets: whole multiples where one fills 95 % of the
+// room, smoothed down from the next multiple above 1x, averaged below it.
+TEST(PlanPicture, WholeWhereOneFillsTheRoomSmoothedOrAveragedElsewhere) {
+  constexpr Fill kWhole = Fill::kWhole;
+  constexpr Fill kSmooth = Fill::kSmooth;
+  constexpr Fill kArea = Fill::kArea;
   struct Case {
     int w, h;
-    PictureRect want;
+    bool wholeOnly;
+    PicturePlan want;
   } const cases[] = {
-      {640, 480, {0, 0, 640, 480}},
-      {1280, 960, {0, 0, 1280, 960}},
-      {1920, 1080, {320, 60, 1280, 960}},    // full HD: scale 2, bars all round
-      {2560, 1440, {320, 0, 1920, 1440}},    // scale 3 fills the height
-      {1279, 959, {319, 239, 640, 480}},     // just short of 2: stays at 1
-      {3840, 2160, {640, 120, 2560, 1920}},  // a high-density 4K output
-      {320, 480, {0, 120, 320, 240}},        // narrower than the picture
-      {1000, 240, {340, 0, 320, 240}},       // lower than the picture
-      {0, 480, {0, 0, 0, 0}},
+      {640, 480, false, {kWhole, {0, 0, 640, 480}, 1}},
+      {1280, 960, false, {kWhole, {0, 0, 1280, 960}, 2}},
+      {1280, 1024, false, {kWhole, {0, 32, 1280, 960}, 2}},     // 2x fills the width
+      {2560, 1440, false, {kWhole, {320, 0, 1920, 1440}, 3}},   // 3x fills the height
+      {1310, 982, false, {kWhole, {15, 11, 1280, 960}, 2}},     // 2x fills 97.8 %
+      {1366, 768, false, {kSmooth, {171, 0, 1024, 768}, 2}},    // 1.6x: from 2x
+      {1920, 1080, false, {kSmooth, {240, 0, 1440, 1080}, 3}},  // 2.25x: from 3x
+      {1600, 1200, false, {kSmooth, {0, 0, 1600, 1200}, 3}},
+      {3840, 2160, false, {kSmooth, {480, 0, 2880, 2160}, 5}},
+      {1279, 959, false, {kSmooth, {0, 0, 1278, 959}, 2}},  // just short of 2x
+      {500, 375, false, {kArea, {0, 0, 500, 375}, 1}},
+      {320, 480, false, {kArea, {0, 120, 320, 240}, 1}},   // narrower than 4:3
+      {1000, 240, false, {kArea, {340, 0, 320, 240}, 1}},  // lower than 4:3
+      {0, 480, false, {}},
+      {1920, 1080, true, {kWhole, {320, 60, 1280, 960}, 2}},
+      {1366, 768, true, {kWhole, {363, 144, 640, 480}, 1}},
+      {500, 375, true, {kWhole, {-70, -52, 640, 480}, 1}},  // cropped, never shrunk
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FitPicture(c.w, c.h), c.want) << c.w << " x " << c.h;
+    const PicturePlan got = PlanPicture(c.w, c.h, c.wholeOnly);
+    EXPECT_EQ(got, c.want) << c.w << " x " << c.h << (c.wholeOnly ? " whole only" : "") << ": "
+                           << static_cast<int>(got.fill) << " " << got.place.x << "," << got.place.y
+                           << " " << got.place.w << "x" << got.place.h << " @" << got.scale;
   }
   EXPECT_EQ(WholeScaleThatFits(1920, 1080), 2);
   EXPECT_EQ(WholeScaleThatFits(1600, 1200), 2);
   EXPECT_EQ(WholeScaleThatFits(800, 400), 1);  // never below 1
+}
+
+// Area weights: each window pixel's shares sum to one, and each picture pixel is counted in
+// full, spread over the window pixels it falls on.
+TEST(AreaWeights, EveryPicturePixelCountsInFull) {
+  for (const auto& [from, to] :
+       {std::pair{640, 500}, {480, 375}, {640, 320}, {640, 639}, {480, 1}}) {
+    const std::vector<AreaSpan> spans = AreaWeights(from, to);
+    ASSERT_EQ(spans.size(), static_cast<size_t>(to));
+    std::vector<double> counted(static_cast<size_t>(from), 0);
+    for (const AreaSpan& span : spans) {
+      int sum = 0;
+      for (size_t i = 0; i < span.weights.size(); ++i) {
+        EXPECT_GT(span.weights[i], 0);
+        sum += span.weights[i];
+        counted[static_cast<size_t>(span.first) + i] += span.weights[i] / 65536.0;
+      }
+      EXPECT_EQ(sum, 65536) << from << " to " << to;
+    }
+    for (const double share : counted) EXPECT_NEAR(share, double(to) / from, 1e-3);
+  }
+}
+
+// Below 1x a one-pixel stroke fades but never vanishes, wherever it lies; a flat area keeps
+// its colour exactly.
+TEST(AreaAverage, OnePixelStrokesFadeButNeverVanish) {
+  const std::vector<AreaSpan> columns = AreaWeights(kScreenWidth, 500);
+  const std::vector<AreaSpan> rows = AreaWeights(kScreenHeight, 375);
+  std::vector<uint32_t> out(500 * 375);
+  const std::vector<uint8_t> flat(kScreenPixels, 9);
+  AreaAverage(flat, columns, rows, {0, 0, 500, 375}, out.data(), 500);
+  for (const uint32_t pixel : out) ASSERT_EQ(pixel, kPaletteXrgb[9]);
+  // A white column on black, at every place: some window pixel of the row shows it at more
+  // than a third of its brightness (a window pixel spans 1.28 picture pixels).
+  for (int x = 0; x < kScreenWidth; ++x) {
+    std::vector<uint8_t> picture(kScreenPixels, 0);
+    for (int y = 0; y < kScreenHeight; ++y) picture[static_cast<size_t>(y) * kScreenWidth + x] = 15;
+    AreaAverage(picture, columns, rows, {0, 100, 500, 1}, out.data(), 500);
+    uint32_t brightest = 0;
+    for (int i = 0; i < 500; ++i)
+      brightest = std::max(brightest, out[static_cast<size_t>(i)] & 0xFF);
+    EXPECT_GT(brightest, 255u / 3) << "column " << x;
+  }
+  // Only the area asked for is written.
+  std::vector<uint32_t> small(4, 0x123456);
+  AreaAverage(flat, columns, rows, {10, 10, 1, 1}, small.data(), 1);
+  EXPECT_EQ(small[0], kPaletteXrgb[9]);
+  EXPECT_EQ(small[1], 0x123456u);
+}
+
+// Window ids as screen savers pass them, on the command line or in XSCREENSAVER_WINDOW.
+TEST(ParseWindowId, DecimalOrHexadecimalAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::optional<unsigned long> want;
+  } const cases[] = {
+      {"0x200001", 0x200001},       {"0X1f", 0x1F},
+      {"2097153", 2097153},         {"", std::nullopt},
+      {"0", std::nullopt},          {"0x", std::nullopt},
+      {"-5", std::nullopt},         {"12a", std::nullopt},
+      {" 12", std::nullopt},        {"0x0", std::nullopt},
+      {"0x20000000", std::nullopt},  // past X's 29 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.want) << "'" << c.text << "'";
 }
 
 // The rectangles a frame sends: every changed pixel in one of them, few of them, and little

@@ -12,7 +12,7 @@ PREFIX ?= /usr/local
 ## List these targets.
 help:
 	@echo "make TARGET, where TARGET is one of:"
-	@awk '/^## / { text = substr($$0, 4); next } \
+	@awk '/^## / { text = text (text == "" ? "" : "\n                  ") substr($$0, 4); next } \
 	  /^[a-z][a-z-]*:/ && text != "" { sub(/:.*/, ""); printf "  %-15s %s\n", $$0, text } \
 	  { text = "" }' $(firstword $(MAKEFILE_LIST))
 	@echo "Variables: ARGS (options for make run), JOBS, FUZZ_SECONDS, PREFIX, DESTDIR."
@@ -53,13 +53,15 @@ test: dev release fuzz-build web web-test-tools
 	KARVELLON_PACKAGE_BUILD=$(CURDIR)/build/release ctest --preset dev
 	bash scripts/fuzz.sh build/fuzz/bin 60
 
-## Build as a plain CMake Release build does (tests, benchmarks), with GCC and with Clang,
-## every warning an error: a user's own build prints none.
+# A user's own build prints no warning: these builds make every warning an error.
+## Build as a plain Release build does, with GCC and Clang, and run its tests.
 plain-builds: setup-test
 	@for cxx in g++ clang++; do \
 	  cmake -S . -B build/plain-$$cxx -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_CXX_COMPILER=$$cxx -DKARVELLON_WERROR=ON >/dev/null && \
-	  cmake --build build/plain-$$cxx -j $(JOBS) || exit 1; \
+	  cmake --build build/plain-$$cxx -j $(JOBS) && \
+	  ctest --test-dir build/plain-$$cxx -j $(JOBS) --output-on-failure -LE web \
+	    -E 'e2e[.](package|install)_test' || exit 1; \
 	done
 
 ## Build and run the benchmarks (bench/ratios.py for ratios).
@@ -71,7 +73,7 @@ fuzz-build: setup-test
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 
-## Fuzz for FUZZ_SECONDS seconds in all.
+## Fuzz for FUZZ_SECONDS seconds in all, shared by each target's coverage.
 fuzz: fuzz-build
 	bash scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
 
@@ -90,7 +92,7 @@ docs: release
 
 # A Debian package in build/release/.
 ## Make a Debian package in build/release/.
-package: setup-package release
+package: setup-package release web
 	cd build/release && cpack -G DEB
 
 # The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).

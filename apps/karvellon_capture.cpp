@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "machine/machine.hpp"
@@ -12,11 +13,14 @@
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/progress_line.hpp"
 #include "record/atomic_file.hpp"
+#include "record/memory_limit.hpp"
 #include "record/shown_text.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace karvellon;
   CLI::App app{
       "Runs the KARVELLON title screen headless, on virtual time, and records it: at\n"
@@ -60,13 +64,14 @@ int main(int argc, char** argv) {
                       "Opus) or .mkv (H.264, AAC)")},
   };
   for (FileOption& file : files) file.option->type_name("FILE");
-  app.add_option("--video-scale", script.video.scale,
-                 "each screen pixel as N x N pixels of the video, 1 to 4 (default 2)")
-      ->type_name("N")
-      ->check(WholeNumberFrom(kMinVideoScale, kMaxVideoScale));
-  app.add_option("--video-fps", script.video.fps, "video frames a second, 25 to 60 (default 30)")
-      ->type_name("F")
-      ->check(WholeNumberFrom(kMinVideoFps, kMaxVideoFps));
+  CLI::Option* videoOption = files.back().option;
+  CLI::Option* videoScaleOption =
+      app.add_option("--video-scale", script.video.scale,
+                     "each screen pixel as N x N pixels of the video, 1 to 4 (default 2)");
+  videoScaleOption->type_name("N")->check(WholeNumberFrom(kMinVideoScale, kMaxVideoScale));
+  CLI::Option* videoFpsOption = app.add_option("--video-fps", script.video.fps,
+                                               "video frames a second, 24 to 60 (default 30)");
+  videoFpsOption->type_name("F")->check(WholeNumberFrom(kMinVideoFps, kMaxVideoFps));
   CLI::Option* maxSecondsOption =
       app.add_option("--max-seconds", maxSeconds,
                      "give up after S seconds of virtual time, status 3 (default 3600)");
@@ -78,10 +83,17 @@ int main(int argc, char** argv) {
   for (const std::string& shot : shots)
     if (auto error = AddShotOption(script, shot)) return BadOption(app, *error);
 
+  // The video's own settings mean nothing without a video: surely --video was forgotten.
+  for (const CLI::Option* setting : {videoScaleOption, videoFpsOption}) {
+    if (setting->count() > 0 && videoOption->count() == 0)
+      return BadOption(app, setting->get_name() + " sets up the video: give --video FILE too");
+  }
   std::vector<NamedOutput> outputs;
   for (const FileOption& file : files) {
     if (file.option->count() == 0) continue;
     if (file.path->empty()) return BadOption(app, std::string(file.name) + " wants a file name");
+    // A video's container goes by its name's ending, which "-" lacks; the check below says so.
+    if (file.path != &script.videoPath) *file.path = OutputPath(*file.path);
     outputs.push_back({std::string(file.name) + " ", *file.path});
   }
   if (!script.videoPath.empty()) {
@@ -139,4 +151,17 @@ int main(int argc, char** argv) {
   if (progress) progress->Clear();
   for (const std::string& error : errors) Complain(app, error);
   return errors.empty() ? status : kStatusOutputFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory that runs out unwinds the run: every temporary file is removed on the way, older
+  // outputs stay as they were, and the run ends with one line saying so.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "karvellon-capture: %s\n", karvellon::OutOfMemory().c_str());
+    return karvellon::kStatusOutputFailed;
+  }
 }

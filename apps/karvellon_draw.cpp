@@ -3,6 +3,7 @@
 // one JSON line; optionally writes the screen as a PNG. For people who write art and glyphs, and
 // for the tests.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/pc_keys.hpp"
+#include "draw/draw_export.hpp"
 #include "draw/draw_run.hpp"
+#include "lettering/glyphs.hpp"
 #include "platform/command_line.hpp"
 #include "record/atomic_file.hpp"
 #include "record/png_writer.hpp"
@@ -30,6 +34,31 @@ constexpr const char* kStatuses =
     "the JSON line), 3 when a run passed the work limit, 2 for bad options, 1 when the PNG\n"
     "or the JSON line could not be written. With 0, 3 and 4 the JSON line and the PNG are\n"
     "written.";
+
+// The characters of a text that the stroke font has no glyph for, each once, quoted and
+// joined: "'é', '€'". Empty when it has them all.
+std::string MissingGlyphs(std::string_view text) {
+  std::vector<std::string> missing;
+  while (!text.empty()) {
+    const std::string_view rest = text;
+    const char32_t cp = karvellon::TakeCodePoint(text);
+    if (cp >= karvellon::kFirstGlyph && cp <= karvellon::kLastGlyph) continue;
+    const std::string character(rest.substr(0, rest.size() - text.size()));
+    if (std::find(missing.begin(), missing.end(), character) == missing.end())
+      missing.push_back(character);
+  }
+  std::string joined;
+  for (const std::string& character : missing) {
+    std::string_view rest = character;
+    const char32_t cp = karvellon::TakeCodePoint(rest);
+    // A character that shows as itself in quotes; control bytes, broken UTF-8 and the
+    // invisible formatting marks go through Quoted, which writes their bytes as \xNN.
+    const bool shown = cp >= 0xA0 && cp != U'\uFFFD' && cp != U'\uFEFF' &&
+                       !(cp >= 0x2000 && cp <= 0x206F) && !(cp >= 0xFFF0 && cp <= 0xFFFF);
+    joined += (joined.empty() ? "" : ", ") + (shown ? "'" + character + "'" : Quoted(character));
+  }
+  return joined;
+}
 
 // Digits only, and no more than 64 bits hold.
 std::optional<uint64_t> WholeNumber(std::string_view text) {
@@ -141,6 +170,10 @@ int main(int argc, char** argv) {
   CLI::Option* cropOption =
       app.add_option("--crop", cropText, "write only this part of the screen to the PNG");
   cropOption->type_name("WxH+X+Y");
+  int pngScale = 1;
+  CLI::Option* pngScaleOption = app.add_option(
+      "--png-scale", pngScale, "each screen pixel as N x N pixels of the PNG, 1 to 4 (default 1)");
+  pngScaleOption->type_name("N")->check(WholeNumberFrom(1, kLargestExportFactor));
   CLI::Option* textOption =
       app.add_option("--text", request.text, "after the MACROs, draw TEXT in the stroke font");
   textOption->type_name("TEXT");
@@ -174,6 +207,12 @@ int main(int argc, char** argv) {
   app.add_option("MACRO", request.runs, "macro strings, each run as one run")->type_name("MACRO");
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
   request.withText = textOption->count() > 0;
+  // The renderer draws nothing for a character without a glyph; the user hears of it.
+  if (const std::string missing = request.withText ? MissingGlyphs(request.text) : "";
+      !missing.empty()) {
+    Complain(app, "--text: the stroke font has no glyph for " + missing +
+                      " (it has ' ' to 'z'), which draw nothing");
+  }
   if (app.count("--max-work") > 0) {
     const std::optional<uint64_t> limit = WholeNumber(maxWork);
     if (!limit || *limit == 0) {
@@ -199,6 +238,8 @@ int main(int argc, char** argv) {
     }
     area = *parsed;
   }
+  if (pngScaleOption->count() > 0 && pngPath.empty())
+    return BadOption(app, "--png-scale needs --png");
   if (app.count("--png") > 0) {
     if (pngPath.empty()) return BadOption(app, "--png wants a file name");
     if (const std::string error = CheckOutputPath(pngPath); !error.empty()) {
@@ -235,15 +276,23 @@ int main(int argc, char** argv) {
     status = kStatusOutputFailed;
   }
   if (!pngPath.empty()) {
+    // The area row by row, each pixel `pngScale` times across and each row `pngScale` times down.
     std::vector<uint8_t> picture;
-    picture.reserve(static_cast<size_t>(area.width) * area.height);
+    picture.reserve(static_cast<size_t>(area.width) * area.height * pngScale * pngScale);
     for (int y = area.y; y < area.y + area.height; ++y) {
       const auto row = result.pixels.begin() + static_cast<ptrdiff_t>(y) * kScreenWidth + area.x;
-      picture.insert(picture.end(), row, row + area.width);
+      const size_t start = picture.size();
+      for (auto pixel = row; pixel != row + area.width; ++pixel)
+        picture.insert(picture.end(), pngScale, *pixel);
+      for (int copy = 1; copy < pngScale; ++copy)
+        picture.insert(picture.end(), picture.begin() + static_cast<ptrdiff_t>(start),
+                       picture.begin() + static_cast<ptrdiff_t>(
+                                             start + static_cast<size_t>(area.width) * pngScale));
     }
     AtomicFile png;
     std::string error = png.Open(pngPath);
-    if (error.empty()) error = EncodeIndexedPng(png, picture, area.width, area.height);
+    if (error.empty())
+      error = EncodeIndexedPng(png, picture, area.width * pngScale, area.height * pngScale);
     if (error.empty()) error = png.Close();
     if (error.empty()) {
       // A signal from here on waits: the PNG goes in place and the status is the run's.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/pc_keys.hpp"
 #include "machine/machine.hpp"
 #include "title/stages.hpp"
 #include "title/state.hpp"
@@ -37,10 +38,10 @@ class QuietHost final : public karvellon::Host {
   void OnStep(Nanos t, int step, int, int32_t) override {
     if (step == 1) times.firstStep = t;
     if (step == 2) times.secondStep = t;
-    if (step == stopAtStep) keys_->HandleKeyPress({' ', 0x39});
+    if (step == stopAtStep) keys_->HandleKeyPress(karvellon::kSpaceKey);
   }
   void OnClosingPauseEnd(Nanos t) override { times.closingEnd = t; }
-  void KeyWanted(Nanos) override { keys_->HandleKeyPress({' ', 0x39}); }
+  void KeyWanted(Nanos) override { keys_->HandleKeyPress(karvellon::kSpaceKey); }
   void OnFailure(Nanos, std::string_view message) override { failure = message; }
 
   int stopAtStep = 24;

@@ -52,7 +52,48 @@ add_custom_target(karvellon-icons ALL DEPENDS ${KARVELLON_ICONS})
 if(TARGET karvellon)
   install(FILES packaging/karvellon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
-install(FILES README.md tools/font/LICENSE-terminus.txt ${CMAKE_BINARY_DIR}/changelog.gz
+
+# Files that name installed paths are made when the prefix is known, at install time (CPack
+# installs with DESTDIR, so the prefix is /usr there too): the kiosk's systemd unit, which
+# starts the window program through xinit, and the studio's menu entry, which opens the web
+# pages' draw.html. Each lies under the prefix; systemd, xscreensaver and the menus find
+# them there when the prefix is /usr.
+set(KARVELLON_WEB_PAGES ${CMAKE_SOURCE_DIR}/build/web CACHE PATH
+  "The web pages to install (make web builds them); left out while they are not built")
+set(made ${CMAKE_BINARY_DIR}/installed)
+if(TARGET karvellon)
+  install(CODE "
+    set(KARVELLON_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/karvellon-kiosk.service.in
+      ${made}/karvellon-kiosk.service @ONLY)
+    file(INSTALL ${made}/karvellon-kiosk.service
+      DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+    # The screen saver's program where xscreensaver looks for its hacks: the window program.
+    set(hacks \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver\")
+    file(MAKE_DIRECTORY \"\${hacks}\")
+    file(CREATE_LINK ../../${CMAKE_INSTALL_BINDIR}/karvellon \"\${hacks}/karvellon\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/libexec/xscreensaver/karvellon\")
+  ")
+  install(FILES packaging/karvellon.sysusers DESTINATION lib/sysusers.d RENAME karvellon.conf)
+  install(FILES packaging/karvellon.xscreensaver.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config RENAME karvellon.xml)
+endif()
+install(CODE "
+  set(pages ${KARVELLON_WEB_PAGES})
+  if(EXISTS \${pages}/draw.html AND EXISTS \${pages}/index.html)
+    set(KARVELLON_WEB \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/karvellon/web\")
+    file(INSTALL \${pages}/ DESTINATION \"\${KARVELLON_WEB}\")
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/karvellon-studio.desktop.in
+      ${made}/karvellon-studio.desktop @ONLY)
+    file(INSTALL ${made}/karvellon-studio.desktop
+      DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+  else()
+    message(STATUS \"Web pages left out: \${pages} holds none (make web builds them)\")
+  endif()
+")
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME karvellon)
+install(FILES README.md CONTRIBUTING.md tools/font/LICENSE-terminus.txt ${CMAKE_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Who holds what and under which licence, in Debian's machine-readable form, made from LICENSE
@@ -67,9 +108,10 @@ add_custom_target(karvellon-copyright ALL DEPENDS ${CMAKE_BINARY_DIR}/copyright)
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The software centres' entry for the window program: its release as the changelog's last one.
-set(KARVELLON_APP_ID org.example.karvellon CACHE STRING "The AppStream component id")
-set(KARVELLON_HOMEPAGE https://karvellon.example.org CACHE STRING
-  "The project's web address; its screenshots/board.png is the AppStream screenshot")
+# The id is reverse-DNS in form, its first part the project's own name and no domain: the
+# project has no web address of its own, so none is claimed, and the entry has no homepage
+# and no screenshot (a screenshot must be a web address).
+set(KARVELLON_APP_ID karvellon.boardgame.titlescreen)
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX MATCH ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) " found "${trailer}")
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
@@ -107,12 +149,25 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated title screen of the KARVELLON bo
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A 640 x 480, 16-colour board draws itself, then a marker tours its 24\n"
   "stations while a counter climbs and a tone rises. karvellon shows it in a\n"
-  "window with sound; karvellon-capture records it headless as pictures, an\n"
-  "animated GIF, a WAV file and a trace; karvellon-draw runs strings of its\n"
-  "graphics macro language.")
+  "window or full screen with sound, also as a screen saver or as a kiosk\n"
+  "that starts the show again and again (a systemd unit, not enabled);\n"
+  "karvellon-capture records it headless as pictures, an animated GIF, a WAV\n"
+  "file, a video (MP4, WebM or Matroska) and a trace; karvellon-draw runs\n"
+  "strings of its graphics macro language. The show and a macro studio also\n"
+  "come as web pages that run in a browser.")
 # Not "games": Debian keeps those in /usr/games, and these programs go in bin.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KARVELLON_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The studio's menu entry opens the web page with xdg-open. The kiosk needs xinit and an X
+# server (xserver-xorg: the metapackage xorg brings a desktop's worth besides), the screen
+# saver xscreensaver.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xinit, xserver-xorg, xscreensaver")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Installed as `make install` installs: the prefix is /usr, the staging folder DESTDIR.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

@@ -1,12 +1,12 @@
 # The layers of src/, one library a folder, each linking only the layers below it:
 #
-#   core        the basic types and the host interface            (nothing)
+#   core        basic types, the host interface, PC key codes     (nothing)
 #   machine     the emulated machine: surface, macros, console... (core)
 #   lettering   the glyph table and the stroke text               (machine, core)
 #   title       the title sequence                                (lettering, machine, core)
 #   draw        the draw tool's run and its export                (title, lettering, machine, record, core)
 #   record      the output writers                                (core)
-#   platform    what the hosts share: options, pacing, PC keys    (record, core)
+#   platform    what the hosts share: options, pacing             (record, core)
 #   platform/*  the hosts: headless, sdl, web                     (platform, record, core)
 #
 # scripts/check-layers.py holds every #include to the same table; make test runs it.

@@ -13,12 +13,16 @@ results=${3:-$(mktemp -d)}
 [[ -n ${3:-} ]] || trap 'rm -rf "$results"' EXIT
 mkdir -p "$out" "$results"
 
+# Each screen pixel as zoom x zoom pixels of the picture, so that one-pixel strokes read on
+# today's screens; the wide pictures of the font take less.
+zoom=3
+
 # picture NAME WxH+X+Y ARGS...: that part of the screen after `karvellon-draw ARGS`.
 picture() {
   local name=$1 area=$2
   shift 2
   printf '%s\n' "$@" >"$results/$name.args"
-  "$draw" --png "$out/$name.png" --crop "$area" "$@" >"$results/$name.json"
+  "$draw" --png "$out/$name.png" --png-scale "$zoom" --crop "$area" "$@" >"$results/$name.json"
 }
 
 # failing NAME WxH+X+Y ARGS...: the same for a run that ends in a failure (exit status 4); its
@@ -27,7 +31,7 @@ failing() {
   local name=$1 area=$2 status=0
   shift 2
   printf '%s\n' "$@" >"$results/$name.args"
-  "$draw" --png "$out/$name.png" --crop "$area" "$@" >"$results/$name.json" 2>"$results/$name.err" ||
+  "$draw" --png "$out/$name.png" --png-scale "$zoom" --crop "$area" "$@" >"$results/$name.json" 2>"$results/$name.err" ||
     status=$?
   ((status == 4)) || { echo "pictures: $name: exit status $status, not 4" >&2; exit 1; }
 }
@@ -51,10 +55,12 @@ picture macro-a 64x48+0+0 'BM32,24A0R14U6BM32,24A1R14U6BM32,24A2R14U6BM32,24A3R1
 picture macro-ta 64x48+0+0 'BM8,40TA0NR40TA30NR40TA60NR40TA90NR40'
 picture macro-p 64x48+0+0 'BM8,8R48D32L48U32BM32,24P9,15'
 picture macro-x 64x48+0+0 --string 'STAR=NU8NE6NR8NF6ND8NG6NL8NH6' 'BM16,24X{STAR}BM48,24X{STAR}'
+zoom=4
 picture macro-marker 32x16+0+0 'BM3,14' \
   'C8U10E2R21F2D10L25BE3NR5U5R5ND5BR10ND2R5D2NL5BD2L5D2R5U2BU5NR2L23BE2BR3P8,8BR10BD5P1,8'
 
 # The stroke font: the glyph chart, a row of 16 codes each, with a space between glyphs.
+zoom=2
 row=0
 for text in '! " # $ % & '"'"' ( ) * + , - . /' '0 1 2 3 4 5 6 7 8 9 : ; < = > ?' \
   '@ A B C D E F G H I J K L M N O' 'P Q R S T U V W X Y Z [ \ ] ^ _' \
@@ -69,6 +75,7 @@ done
 picture font-sample 240x48+0+0 --text 'NO WAY' --position BM8,40 --colour C9 --scale S6
 
 # The draw tool's examples.
+zoom=3
 picture draw-box 160x120+80+80 --string 'BOX=R20D20L20U20' 'C1BM100,100' 'X{BOX}' 'BF5P5,1'
 picture draw-turn 64x48+0+0 'BM16,40TA30R30'
 failing draw-failure 64x48+0+0 'BM8,24R20' 'U10Q' 'R20'

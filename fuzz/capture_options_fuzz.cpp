@@ -63,7 +63,8 @@ void OneArgument(std::string_view arg) {
     Check(script.shots.size() == 1 && eq != std::string_view::npos);
     Check(script.shots[0].when.kind != Moment::Kind::Start);
     Check(ParseMoment(arg.substr(0, eq)) == script.shots[0].when);
-    Check(script.shots[0].path == arg.substr(eq + 1));
+    Check(script.shots[0].path == OutputPath(arg.substr(eq + 1)));
+    Check(script.shots[0].path == "/dev/stdout" || script.shots[0].path == arg.substr(eq + 1));
   }
 }
 

@@ -7,8 +7,6 @@
 namespace karvellon {
 namespace {
 
-constexpr int kFirstGlyph = 32;
-
 // Codes 32 to 122, one string each. Five glyphs end above or below the baseline, which would
 // shift every character after them; the second literal on their line brings the pen back.
 // Each move is scaled and truncated on its own, so the return is split into moves that come

@@ -25,13 +25,6 @@ class WorkingStrings {
   MacroLanguage& macro_;
 };
 
-// Every string is run through a sub-string call, so it runs with its contents as they are now.
-void RunByReference(Machine& machine, const std::string& variable) {
-  std::string call = "X";  // appended in steps: GCC's -Wrestrict misreads the one-line form
-  call += machine.Reference(variable);
-  machine.RunMacro(call);
-}
-
 }  // namespace
 
 void DrawStrokeText(Machine& machine, std::string& text, const GlyphTable& glyphs,
@@ -44,7 +37,7 @@ void DrawStrokeText(Machine& machine, std::string& text, const GlyphTable& glyph
   work.turnCommand = "TA+";
   work.turnCommand += angleText;
   machine.StepPoll();
-  RunByReference(machine, work.turnCommand);
+  machine.RunByReference(work.turnCommand);
 
   machine.StepPoll();
   const size_t length = text.size();
@@ -58,13 +51,13 @@ void DrawStrokeText(Machine& machine, std::string& text, const GlyphTable& glyph
   }
 
   machine.StepPoll();
-  RunByReference(machine, colourMacro);
+  machine.RunByReference(colourMacro);
   machine.StepPoll();
-  RunByReference(machine, scaleMacro);
+  machine.RunByReference(scaleMacro);
   machine.StepPoll();
-  RunByReference(machine, positionMacro);
+  machine.RunByReference(positionMacro);
   machine.StepPoll();
-  RunByReference(machine, work.glyphRun);
+  machine.RunByReference(work.glyphRun);
 
   machine.StepPoll();
   text.clear();

@@ -1,40 +1,48 @@
 #include "machine/keyboard.hpp"
 
+#include <array>
+
+#include "core/pc_keys.hpp"
+
 namespace karvellon {
 
 namespace {
-constexpr uint8_t kBreakScan = 0x46;
-}
+
+// The forms of an extended key that the poll returns.
+struct ReturnedForms {
+  PcKey key;
+  bool plain, shift, ctrl, alt;
+};
+
+constexpr std::array<ReturnedForms, 22> kReturned{{
+    {PcKey::kF1, true, true, true, true},         {PcKey::kF2, true, true, true, true},
+    {PcKey::kF3, true, true, true, true},         {PcKey::kF4, true, true, true, true},
+    {PcKey::kF5, true, true, true, true},         {PcKey::kF6, true, true, true, true},
+    {PcKey::kF7, true, true, true, true},         {PcKey::kF8, true, true, true, true},
+    {PcKey::kF9, true, true, true, true},         {PcKey::kF10, true, true, true, true},
+    {PcKey::kF11, true, true, true, true},        {PcKey::kF12, true, true, true, true},
+    {PcKey::kHome, true, true, true, false},      {PcKey::kUp, true, true, false, false},
+    {PcKey::kPageUp, false, false, false, false}, {PcKey::kLeft, true, true, true, false},
+    {PcKey::kRight, true, true, true, false},     {PcKey::kEnd, true, true, true, false},
+    {PcKey::kDown, true, true, false, false},     {PcKey::kPageDown, false, false, true, false},
+    {PcKey::kInsert, true, true, false, false},   {PcKey::kDelete, true, true, false, false},
+}};
+
+}  // namespace
 
 bool PollReturnsExtended(uint8_t code) {
-  if (code >= 0x3B && code <= 0x44) return true;  // F1 to F10
-  if (code == 0x85 || code == 0x86) return true;  // F11, F12
-  if (code >= 0x54 && code <= 0x71) return true;  // F1 to F10 with shift, control, alternate
-  if (code >= 0x87 && code <= 0x8C) return true;  // F11, F12 with shift, control, alternate
-  // Alternate with a letter: the letter keys' scan codes, Q to P, A to L, Z to M.
-  if ((code >= 0x10 && code <= 0x19) || (code >= 0x1E && code <= 0x26) ||
-      (code >= 0x2C && code <= 0x32))
-    return true;
-  switch (code) {
-    case 0x47:  // Home
-    case 0x48:  // Up
-    case 0x4B:  // Left
-    case 0x4D:  // Right
-    case 0x4F:  // End
-    case 0x50:  // Down
-    case 0x52:  // Insert
-    case 0x53:  // Delete
-    case 0x73:  // control + Left
-    case 0x74:  // control + Right
-    case 0x75:  // control + End
-    case 0x76:  // control + Page Down
-    case 0x77:  // control + Home
-    case 0x03:  // control + 2
-    case 0x0F:  // shift + Tab
+  for (const ReturnedForms& forms : kReturned) {
+    const ExtendedCodes codes = *ExtendedKeyCodes(forms.key);
+    if ((forms.plain && code == codes.plain) || (forms.shift && code == codes.shift) ||
+        (forms.ctrl && code == codes.ctrl) || (forms.alt && code == codes.alt))
       return true;
-    default:
-      return false;
   }
+  // Alternate with a letter gives the letter key's scan code.
+  for (char letter = 'a'; letter <= 'z'; ++letter)
+    if (code == UsScanCode(letter)) return true;
+  // Control with 2 and shift with Tab.
+  return code == ControlForm(PcKey::kNone, '2')->scanCode ||
+         code == PlainForm(PcKey::kTab, 0, true)->scanCode;
 }
 
 void Keyboard::HandleKeyPress(const KeyPress& key) {

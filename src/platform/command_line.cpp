@@ -167,6 +167,12 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
     if (what.starts_with("--") && colon != std::string::npos && what.ends_with(" missing") &&
         what.find(" required ", colon) != std::string::npos)
       return BadOption(app, what.substr(0, colon) + " wants a value");
+    // "--x: At Most 1 required but received 2" for an option that takes one value, given twice.
+    if (const size_t most = what.find(": At Most 1 required but received ");
+        what.starts_with("--") && most != std::string::npos) {
+      const std::string times = what.substr(most + 34);
+      return BadOption(app, what.substr(0, most) + ": given " + times + " times; give it once");
+    }
     // And "--x: must be ..." for a value the checks below refuse: a sentence reads better.
     if (what.starts_with("--") && colon != std::string::npos &&
         what.compare(colon + 2, 5, "must ") == 0)

@@ -225,6 +225,13 @@ std::string AtomicFile::Open(const std::string& path) {
       return error_ = Reason(path, error);
     }
     fd_ = fd;
+    // Replacing a file keeps its owner and group where the process may give them (root may,
+    // for another user's file; a user may keep a group of theirs). Before the mode: a change of
+    // owner may clear mode bits.
+    if (exists && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0 &&
+        ::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+      // Neither may be given: the new file is this user's, with the old file's mode.
+    }
     if (exists && ::fchmod(fd_, mode) != 0) {
       Fail(errno);
       Discard();

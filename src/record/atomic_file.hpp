@@ -27,7 +27,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary file for `path`, with the permissions a plain create would give
-  // (those of the file it replaces, else 0666 less the umask). Returns "PATH: reason" or "".
+  // (those of the file it replaces, else 0666 less the umask), and the owner and group of the
+  // file it replaces where the process may give them. Returns "PATH: reason" or "".
   std::string Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
 

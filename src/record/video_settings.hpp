@@ -14,7 +14,7 @@ std::optional<VideoContainer> VideoContainerFor(std::string_view path);
 
 inline constexpr int kMinVideoScale = 1;
 inline constexpr int kMaxVideoScale = 4;
-inline constexpr int kMinVideoFps = 25;
+inline constexpr int kMinVideoFps = 24;
 inline constexpr int kMaxVideoFps = 60;
 
 struct VideoSettings {

@@ -13,7 +13,7 @@ void Caption(Machine& machine, SharedState& state, std::string_view text, std::s
              std::string_view scale) {
   Letter(machine, state, std::string(text), std::string(position), "C9", scale);
   machine.StepPoll();
-  RunStored(machine, state.NormalScale);
+  machine.RunByReference(state.NormalScale);
 }
 
 void FilledBox(Machine& machine, Point from, Point to, int16_t colour) {

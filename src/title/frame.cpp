@@ -34,7 +34,7 @@ void DrawTitleFrame(Machine& machine, SharedState& state) {
   machine.StepPoll();
   state.TitleArt = kTitleArt;
   machine.StepPoll();
-  RunStored(machine, state.TitleArt);
+  machine.RunByReference(state.TitleArt);
 
   machine.StepPoll();
   const Point centre = RealPoint(surface.QueryPen(0), surface.QueryPen(1) + 6);
@@ -48,7 +48,7 @@ void DrawTitleFrame(Machine& machine, SharedState& state) {
   machine.StepPoll();
   state.RegisteredMark = kRegisteredMark;
   machine.StepPoll();
-  RunStored(machine, state.RegisteredMark);
+  machine.RunByReference(state.RegisteredMark);
 }
 
 }  // namespace karvellon

@@ -10,12 +10,6 @@
 
 namespace karvellon {
 
-void RunStored(Machine& machine, const std::string& variable) {
-  std::string call = "X";
-  call += machine.Reference(variable);
-  machine.RunMacro(call);
-}
-
 void CountedPause(Machine& machine, float& counter, float end, bool inclusive) {
   auto more = [&] { return inclusive ? counter <= end : counter < end; };
   // Whole numbers up to 2^24 add exactly in single precision, so the passes sum to one addition.

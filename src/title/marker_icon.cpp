@@ -1,6 +1,7 @@
 #include "title/marker_icon.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -115,23 +116,31 @@ IconPicture DrawMarkerIcon(int size) {
   return icon;
 }
 
-IconPicture DrawMaskableMarkerIcon(int size) {
-  if (size < 2 * kMinSize || size > kMaxSize) {
-    throw std::invalid_argument("maskable icon size " + std::to_string(size) +
-                                " is not in 64 to 512");
-  }
-  // The marker's square of 56 % of the width has its corners at 0.4 of the width from the
-  // centre, on the safe zone's edge.
-  const IconPicture marker = DrawMarkerIcon(std::max(kMinSize, size * 14 / 25));
+namespace {
+
+// The plate under the web app's icons: light grey, so that the dark marker stands out on a
+// dark launcher as well as on a light one.
+constexpr uint8_t kPlate = 7;
+
+// `marker` centred on an opaque square of `size` in palette colour `ground`; with `corner`,
+// the square's corners rounded to that radius and transparent outside it.
+IconPicture OnGround(const IconPicture& marker, int size, uint8_t ground, int corner) {
   IconPicture icon;
   icon.size = size;
   icon.rgba.assign(static_cast<size_t>(size) * size * 4, 0);
-  const Rgb& black = kDefaultPalette[kBackground & 0x0F];
-  for (size_t i = 0; i < icon.rgba.size(); i += 4) {
-    icon.rgba[i] = black.r;
-    icon.rgba[i + 1] = black.g;
-    icon.rgba[i + 2] = black.b;
-    icon.rgba[i + 3] = 255;
+  const Rgb& colour = kDefaultPalette[ground & 0x0F];
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      // How far the pixel's centre lies past the rounded corner's centre, on each axis.
+      const double dx = std::max(0.0, std::abs(x + 0.5 - size / 2.0) - (size / 2.0 - corner));
+      const double dy = std::max(0.0, std::abs(y + 0.5 - size / 2.0) - (size / 2.0 - corner));
+      if (dx * dx + dy * dy > static_cast<double>(corner) * corner) continue;
+      const size_t i = 4 * (static_cast<size_t>(y) * size + x);
+      icon.rgba[i] = colour.r;
+      icon.rgba[i + 1] = colour.g;
+      icon.rgba[i + 2] = colour.b;
+      icon.rgba[i + 3] = 255;
+    }
   }
   const int offset = (size - marker.size) / 2;
   for (int y = 0; y < marker.size; ++y) {
@@ -144,6 +153,26 @@ IconPicture DrawMaskableMarkerIcon(int size) {
     }
   }
   return icon;
+}
+
+}  // namespace
+
+IconPicture DrawPlatedMarkerIcon(int size) {
+  if (size < 2 * kMinSize || size > kMaxSize) {
+    throw std::invalid_argument("plated icon size " + std::to_string(size) +
+                                " is not in 64 to 512");
+  }
+  return OnGround(DrawMarkerIcon(size * 3 / 4), size, kPlate, size / 6);
+}
+
+IconPicture DrawMaskableMarkerIcon(int size) {
+  if (size < 2 * kMinSize || size > kMaxSize) {
+    throw std::invalid_argument("maskable icon size " + std::to_string(size) +
+                                " is not in 64 to 512");
+  }
+  // The marker's square of 56 % of the width has its corners at 0.4 of the width from the
+  // centre, on the safe zone's edge.
+  return OnGround(DrawMarkerIcon(std::max(kMinSize, size * 14 / 25)), size, kPlate, 0);
 }
 
 }  // namespace karvellon

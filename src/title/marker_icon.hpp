@@ -16,8 +16,13 @@ struct IconPicture {
 // centred. The surface around the marker is transparent; its enclosed black parts stay black.
 IconPicture DrawMarkerIcon(int size);
 
-// The marker for a launcher that cuts icons to its own shape: an opaque black square of `size`
-// (64 to 512) with the marker inside its safe zone, the centred circle of 80 % of its width.
+// The marker on a light grey plate with rounded corners that fills the picture, for launchers
+// of any background (`size` 64 to 512); transparent outside the corners.
+IconPicture DrawPlatedMarkerIcon(int size);
+
+// The marker for a launcher that cuts icons to its own shape: an opaque light grey square of
+// `size` (64 to 512) with the marker inside its safe zone, the centred circle of 80 % of its
+// width.
 IconPicture DrawMaskableMarkerIcon(int size);
 
 }  // namespace karvellon

@@ -96,7 +96,7 @@ void RingStep(Machine& machine, SharedState& state, const Sweep& sweep, bool fir
          MoveMacro("bm", station.x + sweep.labelDx, station.y - 5),
          ColourMacro(state.PenColour - 2), "S2");
   machine.StepPoll();
-  RunStored(machine, state.NormalScale);
+  machine.RunByReference(state.NormalScale);
 }
 
 }  // namespace

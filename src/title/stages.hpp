@@ -30,8 +30,6 @@ void Letter(Machine& machine, SharedState& state, std::string text, std::string 
 // when `inclusive`), exactly as that loop runs, also when a break stops it half-way; the
 // passes are counted in one step where the counter holds whole numbers.
 void CountedPause(Machine& machine, float& counter, float end, bool inclusive);
-// Runs a stored macro string the way the title sequence runs them: "X" and its reference.
-void RunStored(Machine& machine, const std::string& variable);
 
 // The whole program: stages 1 to 10. Ends by throwing ProgramExit.
 [[noreturn]] void RunTitleSequence(Machine& machine, SharedState& state);

@@ -77,7 +77,7 @@ void TourStep(Machine& machine, SharedState& state) {
   machine.StepPoll();
   machine.RunMacro(state.LetterPosition);
   machine.StepPoll();
-  RunStored(machine, state.MarkerIcon);
+  machine.RunByReference(state.MarkerIcon);
 
   machine.HostDevice().OnMarker(machine.Clock().Now(), stepNumber);
   machine.StepPoll();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/host.hpp"
+#include "core/pc_keys.hpp"
 #include "lettering/glyphs.hpp"
 #include "machine/costs.hpp"
 #include "machine/fault.hpp"
@@ -387,7 +388,7 @@ TEST(DrawRun, RealPicturesStayFarBelowTheDefaultWorkLimit) {
   Machine machine(host);
   SharedState state;
   host.atStep = [&](int step) {
-    if (step == 24) host.Type(KeyPress{' ', 0x39});
+    if (step == 24) host.Type(kSpaceKey);
   };
   EXPECT_THROW(RunTitleSequence(machine, state), ProgramExit);
   const uint64_t showWork =

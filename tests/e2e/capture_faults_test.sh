@@ -7,12 +7,13 @@ bin=$(cd "${1:?usage: capture_faults_test.sh BIN_DIR}" && pwd) || exit 1
 capture=$bin/karvellon-capture
 draw=$bin/karvellon-draw
 work=$(mktemp -d)
+modules=$(mktemp -d)  # the modules under test, which no reset_old removes
 run_pid=
 mounted=
 cleanup() {
   [[ -n $run_pid ]] && kill -KILL "$run_pid" 2>/dev/null
   [[ -n $mounted ]] && umount "$mounted" 2>/dev/null
-  rm -rf "$work"
+  rm -rf "$work" "$modules"
 }
 trap cleanup EXIT
 cd "$work" || exit 1
@@ -89,7 +90,10 @@ refused=(
   "unknown option|2|$p: unknown option '--gift' (see --help)|--gift old.gif"
   "nothing to write|2|$p: nothing to write: give --shot, --gif, --wav, --trace or --video (see --help)|--key board=a --max-seconds 5"
   "video scale 5|2|$p: --video-scale must be a whole number from 1 to 4, not '5' (see --help)|--video-scale 5 --gif old.gif"
-  "video rate 24|2|$p: --video-fps must be a whole number from 25 to 60, not '24' (see --help)|--video-fps 24 --gif old.gif"
+  "an output twice|2|$p: --wav: given 2 times; give it once (see --help)|--wav old.wav --wav other.wav"
+  "video scale without a video|2|$p: --video-scale sets up the video: give --video FILE too (see --help)|--video-scale 1 --gif old.gif"
+  "video rate without a video|2|$p: --video-fps sets up the video: give --video FILE too (see --help)|--video-fps 24 --gif old.gif"
+  "video rate 23|2|$p: --video-fps must be a whole number from 24 to 60, not '23' (see --help)|--video-fps 23 --gif old.gif"
   "control bytes in a key|2|$p: --key: WHEN is start, board or step:N, got '\\x1b[2J' (see --help)|--key $esc[2J=a"
   "a long moment|2|$p: --shot: marker:N wants a whole number N of at least 1, got 'marker:123456789012345678901234567890123...' (see --help)|--shot marker:1234567890123456789012345678901234567890=old.png"
   "a long unknown key|2|$p: --key: unknown key 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...' (see --help)|--key board=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
@@ -324,6 +328,156 @@ program=$draw expect "draw: a loop of links" 1 \
   "karvellon-draw: loop.png: Too many levels of symbolic links" --png loop.png R1
 check_old "draw: a loop of links"
 check_no_temporaries "draw: a loop of links"
+
+# The video module is read as a file before it is loaded, and before any output is opened: a
+# module cut short, a file that is no module, and a module of another build are each refused in
+# one line with status 1, none of their code runs, the older files stay and nothing is left
+# behind. Each runs from a tree of its own, the recorder in bin/ and the module under test in
+# lib/karvellon/modules/.
+module=$bin/../lib/karvellon/modules/karvellon-video.so
+size=$(stat -c %s "$module")
+# Code that must never run: it leaves a file when it does. Once without our note, once with the
+# note of another build.
+cat >"$modules/planted.c" <<'CODE'
+#include <stdio.h>
+__attribute__((constructor)) static void planted(void) {
+  FILE* ran = fopen(RAN, "w");
+  if (ran) fclose(ran);
+}
+#ifdef OTHER_BUILD
+__attribute__((section(".note.karvellon.build"), used, aligned(4))) static const struct {
+  unsigned owner_size, build_size, type;
+  char owner[12], build[8];
+} note = {10, 6, 1, "KARVELLON", "0.9.0"};
+#endif
+CODE
+planted=$modules/planted.so
+foreign=$modules/foreign.so
+ran=$modules/ran
+if ! cc -shared -fPIC -DRAN="\"$ran\"" -o "$planted" "$modules/planted.c" ||
+  ! cc -shared -fPIC -DRAN="\"$ran\"" -DOTHER_BUILD -o "$foreign" "$modules/planted.c"; then
+  fail "cannot build the planted modules (run scripts/setup.sh run)"
+fi
+# name | how the module under test is made | the message after the module's path
+cases=(
+  "cut to 1,000 bytes|head -c 1000 $module|damaged: "
+  "cut to 30,000 bytes|head -c 30000 $module|damaged: "
+  "cut to 60,000 bytes|head -c 60000 $module|damaged: "
+  "cut by one byte|head -c $((size - 1)) $module|damaged: "
+  "a script|echo echo planted|not a shared object"
+  "a library of no note|cat $planted|not a video module of this program"
+  "another build's|cat $foreign|a video module of another build (0.9.0), not of this one ("
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r name make reason <<<"$row"
+  reset_old
+  rm -f "$ran"
+  mkdir -p tree/bin tree/lib/karvellon/modules
+  cp "$capture" tree/bin/
+  read -ra command <<<"$make"
+  "${command[@]}" >tree/lib/karvellon/modules/karvellon-video.so
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    tree/bin/karvellon-capture --trace old.jsonl --gif old.gif --video old.mp4 >/dev/null 2>stderr
+  status=$?
+  [[ $status -eq 1 ]] || fail "module $name: status $status ($(head -c 300 stderr))"
+  want="$p: the video module cannot be loaded: $work/tree/lib/karvellon/modules/karvellon-video.so: $reason"
+  [[ $(wc -l <stderr) -eq 1 && "$(cat stderr)" == "$want"* ]] ||
+    fail "module $name: '$(cat stderr)', wanted '$want...'"
+  [[ ! -e $ran ]] || fail "module $name: its code ran"
+  check_old "module $name"
+  check_no_temporaries "module $name"
+done
+
+# Without /proc the recorder cannot know its own folder: it never looks for the module from the
+# current folder (where a module planted at ../lib/karvellon/modules/ would run), only in the
+# installed folder this build was made for.
+reset_old
+rm -f "$ran"
+if ! unshare -m true 2>/dev/null; then
+  echo "SKIP (no /proc): this machine allows no mount namespace"
+else
+  mkdir -p planted/lib/karvellon/modules planted/run
+  cp "$planted" planted/lib/karvellon/modules/karvellon-video.so
+  # The sanitizer's own start-up reads /proc as well; its warnings are not the recorder's.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 unshare -m sh -c \
+    'umount -l /proc && cd planted/run && exec "$0" --video v.webm --video-scale 1 --max-seconds 1' \
+    "$capture" >/dev/null 2>stderr
+  status=$?
+  grep -v '^==[0-9]*==' stderr >message
+  [[ ! -e $ran ]] || fail "no /proc: the module planted beside the current folder ran"
+  if [[ $status -ne 3 ]]; then  # 3: an installed module of this build recorded the second asked
+    [[ $status -eq 1 ]] || fail "no /proc: status $status ($(cat message))"
+    [[ $(wc -l <message) -eq 1 && "$(cat message)" == "$p: the video module cannot be loaded: /"*"/lib/karvellon/modules/karvellon-video.so: "*" (the program's own folder is unknown without /proc)" ]] ||
+      fail "no /proc: '$(cat message)'"
+  fi
+fi
+
+# Memory that runs out (ulimit -v) says so, with the limit, whatever part of the video ran out:
+# the module's libraries, the encoders' start, the encoding. Each run either fits (status 0) or
+# fails with status 1 and that message, and leaves the older file alone and nothing behind. The
+# sanitizer's shadow memory fits no such limit: a sanitized build is tested through the release
+# build make test names, if any. (x264 prints a failed allocation's size itself, on a line of
+# its own.)
+if [[ ${KARVELLON_SANITIZED:-0} == 1 ]]; then
+  plain=${KARVELLON_PACKAGE_BUILD:+$KARVELLON_PACKAGE_BUILD/bin/karvellon-capture}
+else
+  plain=$capture
+fi
+if [[ -z $plain || ! -x $plain ]]; then
+  echo "SKIP (out of memory): no build without the sanitizer to run under ulimit -v"
+else
+  ran_out=0
+  for kib in 100000 150000 200000 250000 300000 350000; do
+    for container in webm mp4; do
+      reset_old
+      (
+        ulimit -v "$kib"
+        exec "$plain" --video "old.$container" --key board=Ctrl+Break 2>stderr
+      )
+      status=$?
+      grep -v '^x264 \[error\]: malloc of size [0-9]* failed$' stderr >message
+      name="out of memory, $container under $kib KiB"
+      [[ $status -eq 0 ]] && continue
+      ran_out=$((ran_out + 1))
+      [[ $status -eq 1 ]] || fail "$name: status $status ($(head -c 300 stderr))"
+      [[ $(wc -l <message) -eq 1 && "$(cat message)" == "$p: "*"out of memory (ulimit -v allows $((kib * 1024 >> 20)) MiB)" ]] ||
+        fail "$name: '$(cat message)'"
+      check_old "$name"
+      [[ $container == mp4 || ! -e old.webm ]] || fail "$name: a video was written"
+      check_no_temporaries "$name"
+    done
+  done
+  ((ran_out > 0)) || fail "out of memory: every run fitted in 100 MB"
+  # The recorder's own memory, near the least it starts in (below that the system's loader
+  # refuses to start it, status 127): status 0 or one line, never an abort.
+  for kib in 11000 11500 12000 12500 13000 13500 14000; do
+    reset_old
+    (
+      ulimit -v "$kib"
+      exec "$plain" --gif old.gif --trace old.jsonl --key board=Ctrl+Break 2>stderr
+    )
+    status=$?
+    name="out of memory, the recorder under $kib KiB"
+    [[ $status -eq 0 || $status -eq 127 ]] && continue
+    [[ $status -eq 1 ]] || fail "$name: status $status ($(head -c 300 stderr))"
+    [[ "$(cat stderr)" == "$p: out of memory (ulimit -v allows $((kib * 1024 >> 20)) MiB)" ]] ||
+      fail "$name: '$(cat stderr)'"
+    check_old "$name"
+    check_no_temporaries "$name"
+  done
+fi
+
+# Root replacing another user's file: it stays that user's, with its mode, and is new.
+reset_old
+if [[ $(id -u) -ne 0 ]] || ! chown 65534:65534 old.png 2>/dev/null; then
+  echo "SKIP (another user's file): giving a file to another user needs root"
+else
+  chmod 640 old.png
+  expect "another user's file" 0 "" --key board=Ctrl+Break --shot exit=old.png
+  [[ $(stat -c %u:%g:%a old.png) == 65534:65534:640 ]] ||
+    fail "another user's file: now $(stat -c %U:%G:%a old.png)"
+  is_png old.png || fail "another user's file: not replaced"
+fi
 
 # A trace written into a pipe whose reader goes: the recorder ends as SIGPIPE ends it, and the
 # files it had not finished are removed.

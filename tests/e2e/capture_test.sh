@@ -19,4 +19,13 @@ set +e
 "$bin/karvellon-capture" --max-seconds 0.001 --shot "exit=$work/cut.png" 2>/dev/null
 [[ $? -eq 3 ]] || fail "limit not 3"
 [[ -s "$work/cut.png" ]] || fail "no exit shot when the limit ends the run"
+
+# "-" is standard output: a redirect and a pipe get the output, and no file named "-" is made.
+(cd "$work" && "$bin/karvellon-capture" --gif - --trace "$work/pipe.jsonl" >"$work/out.gif") ||
+  fail "--gif - to a file: status $?"
+[[ $(head -c 6 "$work/out.gif") == GIF89a ]] || fail "--gif - wrote no GIF to standard output"
+(cd "$work" && "$bin/karvellon-capture" --shot exit=- | cat >"$work/out.png") ||
+  fail "--shot exit=- to a pipe: status $?"
+file "$work/out.png" | grep -q 'PNG image data' || fail "--shot exit=- to a pipe: $(file "$work/out.png")"
+[[ ! -e $work/- ]] || fail "a file named - was made"
 echo "capture: ok"

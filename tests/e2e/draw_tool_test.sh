@@ -100,6 +100,11 @@ expect_failure '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"ste
 expect_failure '{"pen":[105,100],"fraction":[128,128],"colour":15,"scale":0,"steps":10,"failure":"Illegal function call"}' \
   "karvellon-draw: --position, character 10, in --string AT, character 6: Illegal function call" \
   --string 'AT=R5.5' --text HI --position 'BM100,100X{AT}'
+# Characters the stroke font lacks draw nothing, and standard error names each once.
+expect_run 0 '{"pen":[327,240],"fraction":[128,128],"colour":15,"scale":0,"steps":10,"failure":null}' \
+  --text 'é€ é{~'
+[[ "$(cat "$work/stderr")" == "karvellon-draw: --text: the stroke font has no glyph for 'é', '€', '{', '~' (it has ' ' to 'z'), which draw nothing" ]] ||
+  fail "message for characters without glyphs: $(cat "$work/stderr")"
 # A failed MACRO ends the runs before the text; a position may call a --string.
 expect_failure '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"steps":2,"failure":"Illegal function call"}' \
   "karvellon-draw: MACRO 1 'R5.5', character 3: Illegal function call" \
@@ -186,6 +191,19 @@ if command -v identify >/dev/null; then
   [[ $(identify -format '%[pixel:p{110,100}] %[pixel:p{120,110}]' "$work/side.png" 2>&1) == 'srgb(0,0,170) srgb(0,0,0)' ]] ||
     fail "the PNG at step 4 is not the box's first side alone"
 fi
+# --png-scale: the cropped picture with each pixel an N x N square, the same pixels otherwise.
+expect_line '{"pen":[42,25],"fraction":[123,128],"colour":4,"scale":0,"steps":6,"failure":null}' \
+  --png "$work/one.png" --crop 64x48+3+5 'BM16,40TA30R30C4P4,15'
+expect_line '{"pen":[42,25],"fraction":[123,128],"colour":4,"scale":0,"steps":6,"failure":null}' \
+  --png "$work/three.png" --png-scale 3 --crop 64x48+3+5 'BM16,40TA30R30C4P4,15'
+if command -v convert >/dev/null; then
+  [[ $(identify -format '%w %h' "$work/three.png") == '192 144' ]] || fail "--png-scale 3: size"
+  convert "$work/one.png" -scale 300% "$work/one-x3.png"
+  [[ $(compare -metric AE "$work/one-x3.png" "$work/three.png" null: 2>&1) == 0 ]] ||
+    fail "--png-scale 3 is not the picture with each pixel three times as large"
+fi
+expect_status 2 --png-scale 2 R1
+expect_status 2 --png "$work/five.png" --png-scale 5 R1
 # The work limit still applies.
 expect_line '{"pen":[320,240],"fraction":[128,128],"colour":15,"scale":0,"steps":100,"failure":null}' \
   --steps 100 --max-work 1000 "${fan_out[@]}" 'X{S0}'

@@ -50,6 +50,22 @@ else
   fail "share/applications/karvellon.desktop is not installed"
 fi
 
+# The files that name installed paths name this prefix's: the kiosk's window program, the
+# studio's page, the screen saver's link to the window program.
+if [[ -x $bin/karvellon ]]; then
+  grep -qx "ExecStart=/usr/bin/xinit $prefix/bin/karvellon --full-screen --loop -- .*" \
+    "$top/lib/systemd/system/karvellon-kiosk.service" || fail "the kiosk's unit does not start $prefix/bin/karvellon"
+  [[ $(readlink "$top/libexec/xscreensaver/karvellon") == ../../bin/karvellon ]] ||
+    fail "libexec/xscreensaver/karvellon is not a link to the window program"
+fi
+studio=$top/share/applications/karvellon-studio.desktop
+if [[ -e $studio ]]; then
+  grep -qx "Exec=xdg-open $prefix/share/karvellon/web/draw.html" "$studio" ||
+    fail "the studio's entry opens $(sed -n 's/^Exec=//p' "$studio")"
+  [[ -s $top/share/karvellon/web/draw.html && -s $top/share/karvellon/web/index.html ]] ||
+    fail "the studio's entry without the web pages"
+fi
+
 # The installed recorder, run from its place, makes the whole show as a GIF.
 (cd "$work" && "$top/bin/karvellon-capture" --gif "$work/show.gif") 2>"$work/stderr" ||
   fail "installed karvellon-capture --gif: exit status $? ($(cat "$work/stderr"))"
@@ -65,7 +81,7 @@ status=$?
 
 # Nothing but what is listed here lands under the prefix.
 unexpected=$(cd "$top" && find . -type f | sed 's|^\./||' | grep -Ev \
-  '^(bin/karvellon(-capture|-draw)?|lib/karvellon/modules/karvellon-video\.so|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon\.desktop|share/metainfo/org\.example\.karvellon\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+)$')
+  '^(bin/karvellon(-capture|-draw)?|lib/karvellon/modules/karvellon-video\.so|share/man/man1/karvellon(-capture|-draw)?\.1\.gz|share/applications/karvellon(-studio)?\.desktop|share/metainfo/karvellon\.boardgame\.titlescreen\.metainfo\.xml|share/icons/hicolor/[0-9]+x[0-9]+/apps/karvellon\.png|share/doc/karvellon/.+|lib/systemd/system/karvellon-kiosk\.service|lib/sysusers\.d/karvellon\.conf|share/xscreensaver/config/karvellon\.xml|share/lintian/overrides/karvellon|share/karvellon/web/[^/]+)$')
 [[ -z $unexpected ]] || fail "unexpected files installed: $unexpected"
 
 verdict

@@ -48,12 +48,75 @@ done
 if [[ -x $bin/karvellon ]]; then
   for want in usr/bin/karvellon usr/share/man/man1/karvellon.1.gz \
     usr/share/applications/karvellon.desktop usr/share/icons/hicolor/64x64/apps/karvellon.png \
-    usr/share/metainfo/org.example.karvellon.metainfo.xml; do
+    usr/share/metainfo/karvellon.boardgame.titlescreen.metainfo.xml \
+    usr/lib/systemd/system/karvellon-kiosk.service usr/lib/sysusers.d/karvellon.conf \
+    usr/share/xscreensaver/config/karvellon.xml; do
     grep -qx "\./$want" <<<"$files" || fail "the package lacks /$want"
   done
+  link=$(dpkg-deb -c "$deb" | awk '$NF == "../../bin/karvellon" { print $(NF - 2) }')
+  [[ $link == ./usr/libexec/xscreensaver/karvellon ]] ||
+    fail "no link to the window program where xscreensaver finds its hacks: '$link'"
 fi
+# The web pages, and the studio's menu entry, when the build has them (make test builds them).
+if [[ -s $sources/build/web/draw.html ]]; then
+  for want in usr/share/karvellon/web/index.html usr/share/karvellon/web/draw.html \
+    usr/share/karvellon/web/karvellon.js usr/share/applications/karvellon-studio.desktop; do
+    grep -qx "\./$want" <<<"$files" || fail "the package lacks /$want"
+  done
+else
+  echo "web pages left out: $sources/build/web holds none"
+fi
+# What the kiosk, the screen saver and the studio need, named; and no placeholder address.
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for package in xinit xserver-xorg xscreensaver; do
+  grep -qE "(^|, )$package(,|$| )" <<<"$suggests" || fail "Suggests lacks $package: $suggests"
+done
+grep -qE "(^|, )xdg-utils(,|$| )" <<<"$depends" || fail "Depends lacks xdg-utils: $depends"
+description=$(dpkg-deb -f "$deb" Description)
+grep -qw video <<<"$description" || fail "the description does not name video: $description"
 
 dpkg-deb -x "$deb" "$work/root"
+placeholders=$(grep -rlE 'karvellon\.example\.org|org\.example\.karvellon' "$work/root" 2>/dev/null)
+[[ -z $placeholders ]] || fail "placeholder addresses in $placeholders"
+
+# The kiosk's unit: xinit with the installed window program full screen in a loop on a bare X
+# server that takes no network clients, as the kiosk's own user (never root), started at
+# boot only once enabled: the package enables nothing.
+unit=$work/root/usr/lib/systemd/system/karvellon-kiosk.service
+if [[ -x $bin/karvellon ]]; then
+  field() { sed -n "s/^$1=//p" "$unit"; }
+  [[ $(field ExecStart) == "/usr/bin/xinit /usr/bin/karvellon --full-screen --loop -- :0 vt7 "* ]] ||
+    fail "the kiosk starts: $(field ExecStart)"
+  [[ $(field ExecStart) == *" -nolisten tcp"* ]] || fail "the kiosk's X server listens on TCP"
+  [[ $(field User) == karvellon ]] || fail "the kiosk runs as '$(field User)'"
+  [[ $(field WantedBy) == graphical.target ]] || fail "the kiosk is wanted by '$(field WantedBy)'"
+  grep -qx 'u karvellon - .* /usr/sbin/nologin' "$work/root/usr/lib/sysusers.d/karvellon.conf" ||
+    fail "sysusers.d makes no login-less user karvellon"
+  [[ ! -e $work/root/etc/systemd ]] || fail "the package enables a unit"
+  control=$work/control
+  dpkg-deb -e "$deb" "$control"
+  ! grep -qE 'systemctl|deb-systemd' "$control"/* || fail "a maintainer script starts or enables a unit"
+  # The screen saver's entry: xscreensaver's form, naming the root window.
+  saver=$work/root/usr/share/xscreensaver/config/karvellon.xml
+  python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot()
+assert r.tag == "screensaver" and r.get("name") == "karvellon", r.attrib
+assert "--root" in r.find("command").get("arg").split()' "$saver" 2>"$work/saver" ||
+    fail "the screen saver's entry: $(cat "$work/saver")"
+  # The menu entry's actions.
+  entry=$work/root/usr/share/applications/karvellon.desktop
+  for action in "Full screen|karvellon --full-screen" "Attract loop|karvellon --full-screen --loop"; do
+    IFS='|' read -r name exec <<<"$action"
+    grep -qx "Name=$name" "$entry" && grep -qx "Exec=$exec" "$entry" ||
+      fail "the menu entry lacks the action $name ($exec)"
+  done
+fi
+studio=$work/root/usr/share/applications/karvellon-studio.desktop
+if [[ -e $studio ]]; then
+  grep -qx 'Name=KARVELLON macro studio' "$studio" || fail "the studio's entry is not named"
+  grep -qx 'Exec=xdg-open /usr/share/karvellon/web/draw.html' "$studio" ||
+    fail "the studio's entry opens $(sed -n 's/^Exec=//p' "$studio")"
+  desktop-file-validate "$studio" >"$work/studio" 2>&1 || fail "the studio's entry: $(cat "$work/studio")"
+fi
 changes=$(zcat "$work/root/usr/share/doc/karvellon/changelog.gz" 2>/dev/null | head -n1)
 [[ $changes == "karvellon ($version) "* ]] || fail "the changelog's last entry is '$changes', not $version"
 got=$("$work/root/usr/bin/karvellon-capture" --version 2>&1) || fail "packaged karvellon-capture: $got"
@@ -91,6 +154,15 @@ bad=$(grep -E '^[EW]: ' "$work/lintian")
 [[ -z $bad ]] || fail "lintian: $bad"
 grep -qv 'root privileges' "$work/lintian.err" && fail "lintian: $(cat "$work/lintian.err")"
 
+hardened=$(sed -n 's/^KARVELLON_HARDEN:BOOL=//p' "$build/CMakeCache.txt")
+# The video module is compiled fortified as the programs are (hardening-check can find no
+# checked call in it: its calls are all proven safe or of sizes unknown).
+if [[ -s $build/build.ninja ]]; then
+  flags=$(awk '/^build CMakeFiles\/karvellon_video_objects\.dir\/.*video_writer\.cpp\.o:/ { on = 1 }
+    on && /^  FLAGS = / { print; exit }' "$build/build.ninja")
+  [[ $hardened != ON || $flags == *-D_FORTIFY_SOURCE=* ]] || fail "the video module is compiled without -D_FORTIFY_SOURCE: $flags"
+fi
+
 # hardening-check: not one "no" for any program. Where the C library's own start files carry
 # no control-flow property (Debian 12's do not), the linker cannot give the program one, and
 # every program of the release says "no" there; then the program's code must still carry the
@@ -98,7 +170,6 @@ grep -qv 'root privileges' "$work/lintian.err" && fail "lintian: $(cat "$work/li
 start_files=$(${CXX:-c++} -print-file-name=Scrt1.o)
 start_files_marked=1
 readelf -n "$start_files" 2>/dev/null | grep -q 'x86 feature: IBT' || start_files_marked=0
-hardened=$(sed -n 's/^KARVELLON_HARDEN:BOOL=//p' "$build/CMakeCache.txt")
 [[ $hardened == ON ]] ||
   echo "hardening-check left out: $build is not a hardened build (make test packages build/release)"
 for program in "$work"/root/usr/bin/*; do

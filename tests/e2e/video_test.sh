@@ -48,7 +48,7 @@ order=$(ffprobe -v trace "$work/show.mp4" 2>&1 | grep -o "type:'\(moov\|mdat\)'"
 
 # Bad options: one line, status 2, nothing written.
 for args in "--video $work/show.avi" "--video $work/show" "--video $work/s.mp4 --video-scale 5" \
-  "--video $work/s.mp4 --video-scale 0" "--video $work/s.mp4 --video-fps 24" \
+  "--video $work/s.mp4 --video-scale 0" "--video $work/s.mp4 --video-fps 23" \
   "--video $work/s.mp4 --video-fps 61"; do
   # shellcheck disable=SC2086
   message=$("$capture" $args 2>&1)

@@ -442,6 +442,11 @@ struct StepCase {
   Pixels lit;
 };
 
+// Test names and failures show the case by its count of steps.
+void PrintTo(const StepCase& c, std::ostream* out) {
+  *out << c.steps << (c.steps == 1 ? " step" : " steps");
+}
+
 class MacroSteps : public MacroTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(MacroSteps, TheRunsStopBeforeTheStepPastTheLimitAsIfTheTextEnded) {

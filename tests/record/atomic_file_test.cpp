@@ -107,6 +107,28 @@ TEST_F(AtomicFileTest, PermissionsAreThoseOfAPlainCreate) {
   EXPECT_EQ(fs::status(At("kept")).permissions(), fs::perms(0604));
 }
 
+// Root replacing another user's file gives it back to that user: its owner could otherwise no
+// longer read it. The mode stays as well.
+TEST_F(AtomicFileTest, ReplacingAnotherUsersFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNoGroup = 65534;
+  const std::string path = At("theirs");
+  Put(path, "old");
+  if (::chown(path.c_str(), kNobody, kNoGroup) != 0) GTEST_SKIP() << "no user 65534 here";
+  fs::permissions(path, fs::perms(0640));
+  AtomicFile file;
+  ASSERT_EQ(file.Open(path), "");
+  file.Write("new");
+  ASSERT_EQ(file.Commit(), "");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNoGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(path), "new");
+}
+
 TEST_F(AtomicFileTest, AReadOnlyFileIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   Put(At("locked"), "old");

@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{VideoContainer::Mp4, 2, 30, ".mp4", "h264", "aac"},
                       Case{VideoContainer::WebM, 2, 30, ".webm", "vp9", "opus"},
                       Case{VideoContainer::Matroska, 1, 25, ".mkv", "h264", "aac"},
-                      Case{VideoContainer::Mp4, 3, 60, ".mp4", "h264", "aac"}),
+                      Case{VideoContainer::Mp4, 3, 60, ".mp4", "h264", "aac"},
+                      Case{VideoContainer::WebM, 2, 24, ".webm", "vp9", "opus"}),
     [](const ::testing::TestParamInfo<Case>& info) {
       return std::string(info.param.extension + 1) + "_x" + std::to_string(info.param.scale) + "_" +
              std::to_string(info.param.fps) + "fps";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/host.hpp"
+#include "core/pc_keys.hpp"
 
 namespace karvellon::testing {
 
@@ -23,7 +24,7 @@ class TestHost : public Host {
   Nanos Sync(Nanos now) override { return now + syncEvery; }
   void KeyWanted(Nanos) override {
     ++keyWaits;
-    Type(waitKeys.empty() ? KeyPress{' ', 0x39} : waitKeys.front());
+    Type(waitKeys.empty() ? kSpaceKey : waitKeys.front());
     if (!waitKeys.empty()) waitKeys.pop_front();
   }
   void PlayTone(const Tone& tone) override { tones.push_back(tone); }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/pc_keys.hpp"
 #include "title/board_fixture.hpp"
 
 namespace karvellon::testing {
@@ -26,8 +27,6 @@ struct Show {
   }
 };
 
-constexpr KeyPress kSpace{' ', 0x39};
-
 struct KeyCase {
   const char* name;
   KeyPress key;
@@ -35,7 +34,7 @@ struct KeyCase {
 };
 
 const std::array<KeyCase, 9> kKeyCases{{
-    {"Space", kSpace, " "},
+    {"Space", kSpaceKey, " "},
     {"a", {'a', 0x1E}, "a"},
     {"Enter", {'\r', 0x1C}, "\r"},
     {"F1", {0, 0x3B}, std::string("\0\x3B", 2)},
@@ -54,7 +53,7 @@ TEST(KeyCheck, AKeyTypedDuringTheBoardIsFoundAfterOneStepAndDroppedKeysDoNotEndT
     // A key that the poll drops leaves the tour running until Space at step 3.
     show.host.atStep = [&](int step) {
       show.pauseAtStep.push_back(show.state.PauseCounter);
-      if (step == 3) show.host.Type(kSpace);
+      if (step == 3) show.host.Type(kSpaceKey);
     };
     EXPECT_EQ(show.Run(), 0);
     EXPECT_EQ(show.host.exits, std::vector<int>{0});
@@ -87,7 +86,7 @@ TEST(KeyCheck, TheTourRunsUntilAKeyAndEachCheckSeesTheFinishedPause) {
 
 TEST(ClosingScreen, BlueWithTwoYellowLinesAfterThePause) {
   Show show;
-  show.host.Type(kSpace);
+  show.host.Type(kSpaceKey);
   Picture closing;
   show.host.atClosingPauseEnd = [&] {
     closing = show.host.Snapshot();

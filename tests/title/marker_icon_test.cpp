@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace karvellon {
 namespace {
@@ -22,6 +23,7 @@ Rgba PixelAt(const IconPicture& icon, int x, int y) {
 constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kBlue{0, 0, 170, 255};
 constexpr Rgba kDarkGrey{85, 85, 85, 255};
+constexpr Rgba kLightGrey{170, 170, 170, 255};
 
 class MarkerIconTest : public ::testing::TestWithParam<int> {};
 
@@ -96,10 +98,39 @@ TEST(MarkerIcon, RefusesSizesOutsideItsRange) {
   EXPECT_THROW(DrawMarkerIcon(513), std::invalid_argument);
   EXPECT_THROW(DrawMaskableMarkerIcon(63), std::invalid_argument);
   EXPECT_THROW(DrawMaskableMarkerIcon(513), std::invalid_argument);
+  EXPECT_THROW(DrawPlatedMarkerIcon(63), std::invalid_argument);
+  EXPECT_THROW(DrawPlatedMarkerIcon(513), std::invalid_argument);
+}
+
+// The web app's icons: a light plate with rounded corners under the marker, so that the dark
+// marker shows on a dark launcher. The corners are transparent, the edges' middles and the
+// ground round the marker light grey, and the marker keeps its colours.
+TEST(MarkerIcon, PlatedShowsTheMarkerOnALightPlate) {
+  for (const int size : {192, 512}) {
+    const IconPicture icon = DrawPlatedMarkerIcon(size);
+    ASSERT_EQ(icon.rgba.size(), static_cast<size_t>(size) * size * 4);
+    for (const auto& [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+      EXPECT_EQ(PixelAt(icon, x, y).a, 0) << size << ": corner " << x << "," << y;
+    for (const auto& [x, y] : {std::pair{size / 2, 0},
+                               {0, size / 2},
+                               {size - 1, size / 2},
+                               {size / 2, size - 1},
+                               {size / 2, size / 8}})
+      EXPECT_EQ(PixelAt(icon, x, y), kLightGrey) << size << ": at " << x << "," << y;
+    int blue = 0, grey = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        blue += PixelAt(icon, x, y) == kBlue;
+        grey += PixelAt(icon, x, y) == kDarkGrey;
+      }
+    }
+    EXPECT_GT(blue, size * size / 10) << size << ": the marker is there, painted";
+    EXPECT_GT(grey, 0) << size;
+  }
 }
 
 // A launcher may cut the icon to any shape that holds the centred circle of 80 % of its width:
-// the whole square is opaque, and everything but the black ground lies in that circle, the
+// the whole square is opaque, and everything but the light grey ground lies in that circle, the
 // marker's own pixels as the plain icon has them.
 TEST(MarkerIcon, MaskableKeepsTheMarkerInTheSafeZone) {
   for (const int size : {192, 512}) {
@@ -112,7 +143,7 @@ TEST(MarkerIcon, MaskableKeepsTheMarkerInTheSafeZone) {
         const Rgba p = PixelAt(icon, x, y);
         transparent += p.a != 255;
         blue += p == kBlue;
-        if (p == kBlack) continue;
+        if (p == kLightGrey) continue;
         const double dx = x - centre, dy = y - centre;
         outside += dx * dx + dy * dy > 0.16 * size * size;
       }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/pc_keys.hpp"
 #include "draw/draw_run.hpp"
 #include "lettering/glyphs.hpp"
 #include "machine/fault.hpp"
@@ -57,7 +58,7 @@ class Recorder final : public Host {
     markerEnd = machine->Surface().PenPosition();
   }
   void OnStep(Nanos, int step, int, int32_t) override {
-    if (step == 1) keys_->HandleKeyPress(KeyPress{' ', 0x39});
+    if (step == 1) keys_->HandleKeyPress(kSpaceKey);
   }
   void OnClosingPauseEnd(Nanos) override {
     shots["closing"] = Picture(pixels_.begin(), pixels_.end());

@@ -1,7 +1,7 @@
-// karvellon-icon SIZE FILE.png [--maskable]: the marker icon, SIZE x SIZE pixels, as an RGBA
-// PNG; with --maskable, on an opaque square with the marker in the safe zone of launchers that
-// cut icons to a shape. A build step for the installed icons and the web app's; not installed
-// itself.
+// karvellon-icon SIZE FILE.png [--plate | --maskable]: the marker icon, SIZE x SIZE pixels, as
+// an RGBA PNG; with --plate, on a light plate with rounded corners; with --maskable, on an
+// opaque light square with the marker in the safe zone of launchers that cut icons to a shape.
+// A build step for the installed icons and the web app's; not installed itself.
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,9 +11,9 @@
 #include "title/marker_icon.hpp"
 
 int main(int argc, char** argv) {
-  const bool maskable = argc == 4 && std::string(argv[3]) == "--maskable";
-  if (argc != 3 && !maskable) {
-    std::fprintf(stderr, "usage: karvellon-icon SIZE FILE.png [--maskable]\n");
+  const std::string form = argc == 4 ? argv[3] : "";
+  if (argc < 3 || argc > 4 || (argc == 4 && form != "--maskable" && form != "--plate")) {
+    std::fprintf(stderr, "usage: karvellon-icon SIZE FILE.png [--plate | --maskable]\n");
     return 2;
   }
   char* end = nullptr;
@@ -22,9 +22,11 @@ int main(int argc, char** argv) {
     if (*argv[1] == '\0' || *end != '\0' || size < 32 || size > 512) {
       throw std::invalid_argument(std::string("SIZE must be 32 to 512, got '") + argv[1] + "'");
     }
-    const karvellon::IconPicture icon =
-        maskable ? karvellon::DrawMaskableMarkerIcon(static_cast<int>(size))
-                 : karvellon::DrawMarkerIcon(static_cast<int>(size));
+    const int side = static_cast<int>(size);
+    const karvellon::IconPicture icon = form == "--maskable"
+                                            ? karvellon::DrawMaskableMarkerIcon(side)
+                                        : form == "--plate" ? karvellon::DrawPlatedMarkerIcon(side)
+                                                            : karvellon::DrawMarkerIcon(side);
     const std::string error = karvellon::WriteRgbaPng(argv[2], icon.rgba, icon.size, icon.size);
     if (!error.empty()) {
       std::fprintf(stderr, "karvellon-icon: %s\n", error.c_str());

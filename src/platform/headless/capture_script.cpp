@@ -97,8 +97,12 @@ std::optional<std::string> AddShotOption(CaptureScript& script, std::string_view
   const std::optional<Moment> when = ParseMoment(split->when);
   if (!when || when->kind == Moment::Kind::Start)
     return BadMoment("--shot", split->when, "board, marker:N, step:N, closing or exit");
-  script.shots.push_back(Shot{*when, std::string(split->value)});
+  script.shots.push_back(Shot{*when, OutputPath(split->value)});
   return std::nullopt;
+}
+
+std::string OutputPath(std::string_view name) {
+  return name == "-" ? std::string("/dev/stdout") : std::string(name);
 }
 
 }  // namespace karvellon

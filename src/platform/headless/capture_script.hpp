@@ -50,4 +50,7 @@ struct CaptureScript {
 std::optional<std::string> AddKeyOption(CaptureScript& script, std::string_view option);
 std::optional<std::string> AddShotOption(CaptureScript& script, std::string_view option);
 
+// An output's file name as given: "-" stands for standard output, written as /dev/stdout is.
+std::string OutputPath(std::string_view name);
+
 }  // namespace karvellon

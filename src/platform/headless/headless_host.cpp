@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/pc_keys.hpp"
 #include "record/png_writer.hpp"
 #include "record/shown_text.hpp"
 #include "record/trace_lines.hpp"
@@ -12,11 +13,19 @@ namespace karvellon {
 
 HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
   if (script_.keys.empty())
-    script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, KeyPress{' ', 0x39}});
+    script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, kSpaceKey});
   shotFiles_.resize(script_.shots.size());
   shotReached_.resize(script_.shots.size());
   for (const Shot& shot : script_.shots)
     exitShot_ = exitShot_ || shot.when.kind == Moment::Kind::Exit;
+  // The video module is checked and loaded before any output is opened: a module that cannot
+  // be loaded leaves nothing behind.
+  if (!script_.videoPath.empty()) {
+    if (std::string error = LoadVideoModule(); !error.empty()) {
+      errors_.push_back(std::move(error));
+      return;
+    }
+  }
   OpenOutput(trace_, script_.tracePath);
   OpenOutput(wav_, script_.wavPath);
   if (!script_.gifPath.empty()) {
@@ -166,7 +175,7 @@ void HeadlessHost::FlushFrame(Nanos until) {
 void HeadlessHost::KeyWanted(Nanos now) {
   lastTime_ = now;
   // The program is ending and waits for one key; no later moment will come to type one.
-  keys_->HandleKeyPress(KeyPress{' ', 0x39});
+  keys_->HandleKeyPress(kSpaceKey);
 }
 
 void HeadlessHost::PlayTone(const Tone& tone) {

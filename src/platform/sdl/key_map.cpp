@@ -1,6 +1,6 @@
 #include "platform/sdl/key_map.hpp"
 
-#include "platform/pc_keys.hpp"
+#include "core/pc_keys.hpp"
 
 namespace karvellon {
 
@@ -70,15 +70,15 @@ char Printable(SDL_Keycode key) {
 uint8_t ModifierScanCode(SDL_Keycode key) {
   switch (key) {
     case SDLK_LSHIFT:
-      return 0x2A;
+      return kLeftShiftScan;
     case SDLK_RSHIFT:
-      return 0x36;
+      return kRightShiftScan;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
-      return 0x1D;
+      return kCtrlScan;
     case SDLK_LALT:
     case SDLK_RALT:
-      return 0x38;
+      return kAltScan;
     default:
       return 0;
   }

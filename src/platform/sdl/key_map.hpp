@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/host.hpp"
-#include "platform/pc_keys.hpp"
+#include "core/pc_keys.hpp"
 
 namespace karvellon {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/pc_keys.hpp"
+#include "core/pc_keys.hpp"
 
 namespace karvellon {
 
@@ -90,9 +90,9 @@ char BaseCharacter(const DomKeyEvent& event) {
 }
 
 uint8_t ModifierScanCode(std::string_view key, std::string_view code) {
-  if (key == "Shift") return code == "ShiftRight" ? 0x36 : 0x2A;
-  if (key == "Control") return 0x1D;
-  if (key == "Alt" || key == "AltGraph") return 0x38;
+  if (key == "Shift") return code == "ShiftRight" ? kRightShiftScan : kLeftShiftScan;
+  if (key == "Control") return kCtrlScan;
+  if (key == "Alt" || key == "AltGraph") return kAltScan;
   return 0;
 }
 

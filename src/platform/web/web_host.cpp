@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include "core/pc_keys.hpp"
 #include "platform/web/page_calls.hpp"
 #include "record/trace_lines.hpp"
 
@@ -136,7 +137,7 @@ bool WebHost::OnPageKey(const DomKeyEvent& event) {
 }
 
 void WebHost::Tap() {
-  if (keyboard_ != nullptr) Deliver(KeyPress{' ', 0x39});
+  if (keyboard_ != nullptr) Deliver(kSpaceKey);
 }
 
 void WebHost::Deliver(const KeyPress& key) {

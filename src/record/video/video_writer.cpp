@@ -16,11 +16,16 @@ extern "C" {
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "core/host.hpp"
+#include "record/memory_limit.hpp"
 #include "record/video/h264_repeats.hpp"
 #include "record/video/video_colours.hpp"
 #include "record/video/vp9_repeats.hpp"
@@ -41,6 +46,36 @@ std::string AvError(int code) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
   av_strerror(code, text.data(), text.size());
   return text.data();
+}
+
+// The libraries' latest error message, from any of their threads, in fixed storage (it is
+// kept also when memory has run out). An encoder that could not allocate often returns only
+// "Invalid argument" or "Invalid data"; its message tells what happened.
+std::mutex loggedLock;
+std::array<char, 256> logged{};
+
+void KeepErrors(void*, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_ERROR) return;
+  std::array<char, 256> text{};
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  const std::lock_guard lock(loggedLock);
+  logged = text;
+}
+
+// Whether the failed call with this result ran out of memory: by its code, by the library's
+// message, or by the errno an allocation left (cleared before the calls that allocate most).
+bool RanOutOfMemory(int code, int error) {
+  std::array<char, 256> text{};
+  {
+    const std::lock_guard lock(loggedLock);
+    text = logged;
+    logged.fill('\0');
+  }
+  if (code == AVERROR(ENOMEM) || error == ENOMEM) return true;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string_view message(text.data());
+  return message.find("memory") != std::string_view::npos ||
+         message.find("malloc") != std::string_view::npos;
 }
 
 struct Codecs {
@@ -161,11 +196,17 @@ struct VideoWriter::State {
   }
 
   std::string Fail(const std::string& what, int code) {
+    const int error = errno;
     if (failure.empty()) {
       // A failed write or seek says so in the system's words alone, as for any other output,
-      // rather than as a muxer error.
-      failure = writeErrno != 0 ? std::strerror(writeErrno)
-                                : (code != 0 ? what + ": " + AvError(code) : what);
+      // rather than as a muxer error; memory that ran out says so too.
+      if (writeErrno != 0) {
+        failure = std::strerror(writeErrno);
+      } else if (code == 0) {
+        failure = what;
+      } else {
+        failure = what + ": " + (RanOutOfMemory(code, error) ? OutOfMemory() : AvError(code));
+      }
     }
     return failure;
   }
@@ -208,7 +249,7 @@ std::string AddStream(const char* encoderName, AVCodecContext*& context, AVStrea
     return Fail(std::string("this FFmpeg has no ") + encoderName + " encoder", 0);
   context = avcodec_alloc_context3(encoder);
   stream = avformat_new_stream(format, nullptr);
-  if (context == nullptr || stream == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  if (context == nullptr || stream == nullptr) return Fail(OutOfMemory(), 0);
   if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   return {};
@@ -233,6 +274,7 @@ std::string OpenVideo(const Codecs& codecs) {
   VideoOptions(settings.container, *video, options);
 
   const std::vector<AddressRange> before = AnonymousMappings();
+  errno = 0;
   if (const int code = avcodec_open2(video, video->codec, &options.entries); code < 0)
     return Fail(std::string("cannot start the ") + codecs.video + " encoder", code);
   // The VP9 encoder clears a buffer for the coefficients of a worst-case frame (59 MB at
@@ -258,7 +300,7 @@ std::string OpenVideo(const Codecs& codecs) {
   }
 
   picture = av_frame_alloc();
-  if (picture == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  if (picture == nullptr) return Fail(OutOfMemory(), 0);
   picture->format = video->pix_fmt;
   picture->width = width;
   picture->height = height;
@@ -266,8 +308,7 @@ std::string OpenVideo(const Codecs& codecs) {
   picture->colorspace = video->colorspace;
   picture->color_primaries = video->color_primaries;
   picture->color_trc = video->color_trc;
-  if (const int code = av_frame_get_buffer(picture, 0); code < 0)
-    return Fail("out of memory", code);
+  if (const int code = av_frame_get_buffer(picture, 0); code < 0) return Fail(OutOfMemory(), 0);
   shown.resize(kScreenPixels);
   return {};
 }
@@ -277,7 +318,7 @@ std::string AddParameterSet(const std::vector<uint8_t>& set) {
   AVCodecParameters& parameters = *videoStream->codecpar;
   const size_t size = static_cast<size_t>(parameters.extradata_size) + set.size();
   auto* data = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-  if (data == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  if (data == nullptr) return Fail(OutOfMemory(), 0);
   std::copy_n(parameters.extradata, parameters.extradata_size, data);
   std::copy(set.begin(), set.end(), data + parameters.extradata_size);
   av_free(parameters.extradata);
@@ -294,7 +335,8 @@ std::string OpenAudio(const Codecs& codecs) {
   audio->time_base = AVRational{1, kCodecSampleRate};
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;  // not const: older resampler signatures
   if (const int code = av_channel_layout_copy(&audio->ch_layout, &mono); code < 0)
-    return Fail("out of memory", code);
+    return Fail(OutOfMemory(), 0);
+  errno = 0;
   if (const int code = avcodec_open2(audio, audio->codec, nullptr); code < 0)
     return Fail(std::string("cannot start the ") + codecs.audio + " encoder", code);
   if (const int code = avcodec_parameters_from_context(audioStream->codecpar, audio); code < 0)
@@ -314,21 +356,23 @@ std::string OpenAudio(const Codecs& codecs) {
     return Fail("cannot set up the resampler", code);
   fifo = av_audio_fifo_alloc(audio->sample_fmt, 1, audio->frame_size);
   sound = av_frame_alloc();
-  if (fifo == nullptr || sound == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  if (fifo == nullptr || sound == nullptr) return Fail(OutOfMemory(), 0);
   sound->format = audio->sample_fmt;
   sound->sample_rate = audio->sample_rate;
   sound->nb_samples = audio->frame_size;
   if (const int code = av_channel_layout_copy(&sound->ch_layout, &mono); code < 0)
-    return Fail("out of memory", code);
-  if (const int code = av_frame_get_buffer(sound, 0); code < 0) return Fail("out of memory", code);
+    return Fail(OutOfMemory(), 0);
+  if (const int code = av_frame_get_buffer(sound, 0); code < 0) return Fail(OutOfMemory(), 0);
   return {};
 }
 
 // Sends a frame (or, with nullptr, the end) to an encoder and writes what comes out.
 std::string Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+  errno = 0;
   if (const int code = avcodec_send_frame(codec, frame); code < 0)
     return Fail("cannot encode", code);
   for (;;) {
+    errno = 0;
     const int code = avcodec_receive_packet(codec, packet);
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
     if (code < 0) return Fail("cannot encode", code);
@@ -363,12 +407,12 @@ std::string TakeVideoPacket() {
 // The packet's data replaced, its timing and flags kept.
 std::string SetPacketData(const std::vector<uint8_t>& data) {
   AVPacket* replaced = av_packet_alloc();
-  if (replaced == nullptr) return Fail("out of memory", AVERROR(ENOMEM));
+  if (replaced == nullptr) return Fail(OutOfMemory(), 0);
   int code = av_new_packet(replaced, static_cast<int>(data.size()));
   if (code >= 0) code = av_packet_copy_props(replaced, packet);
   if (code < 0) {
     av_packet_free(&replaced);
-    return Fail("out of memory", code);
+    return Fail(OutOfMemory(), 0);
   }
   std::copy(data.begin(), data.end(), replaced->data);
   av_packet_unref(packet);
@@ -386,7 +430,7 @@ std::string WriteRepeats(int64_t end) {
   for (; framesWritten < end; ++framesWritten) {
     const std::vector<uint8_t> data = h264Repeats ? h264Repeats->Repeat() : vp9Repeats->Repeat();
     if (const int code = av_new_packet(repeat, static_cast<int>(data.size())); code < 0)
-      return Fail("out of memory", code);
+      return Fail(OutOfMemory(), 0);
     std::copy(data.begin(), data.end(), repeat->data);
     repeat->pts = framesWritten;
     repeat->dts = framesWritten;
@@ -433,8 +477,7 @@ std::string EncodeSound(bool last) {
   const int frameSize = audio->frame_size;
   const bool smallLast = (audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
   while (av_audio_fifo_size(fifo) >= frameSize || (last && av_audio_fifo_size(fifo) > 0)) {
-    if (const int code = av_frame_make_writable(sound); code < 0)
-      return Fail("out of memory", code);
+    if (const int code = av_frame_make_writable(sound); code < 0) return Fail(OutOfMemory(), 0);
     const int count = std::min(frameSize, av_audio_fifo_size(fifo));
     if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), count) != count)
       return Fail("cannot buffer the sound", 0);
@@ -459,7 +502,7 @@ std::string Resample(const int16_t* samples, int count) {
     if (const int code =
             av_samples_alloc(resampled.data(), nullptr, 1, capacity, audio->sample_fmt, 0);
         code < 0)
-      return Fail("out of memory", code);
+      return Fail(OutOfMemory(), 0);
     resampledCapacity = capacity;
   }
   const auto* in = reinterpret_cast<const uint8_t*>(samples);
@@ -467,7 +510,7 @@ std::string Resample(const int16_t* samples, int count) {
       swr_convert(resampler, resampled.data(), capacity, samples ? &in : nullptr, count);
   if (made < 0) return Fail("cannot resample", made);
   if (av_audio_fifo_write(fifo, reinterpret_cast<void**>(resampled.data()), made) != made)
-    return Fail("cannot buffer the sound", AVERROR(ENOMEM));
+    return Fail("cannot buffer the sound: " + OutOfMemory(), 0);
   return {};
 }
 
@@ -481,8 +524,7 @@ std::string Convert(std::span<const uint8_t> pixels) {
     if (changed[y]) std::memcpy(was, in, kScreenWidth);
   }
   converted = true;
-  if (const int code = av_frame_make_writable(picture); code < 0)
-    return Fail("out of memory", code);
+  if (const int code = av_frame_make_writable(picture); code < 0) return Fail(OutOfMemory(), 0);
   ToYuv420(pixels, changed, settings.scale,
            YuvPlanes{{picture->data[0], picture->data[1], picture->data[2]},
                      {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
@@ -494,10 +536,12 @@ VideoWriter::VideoWriter() = default;
 
 VideoWriter::~VideoWriter() = default;
 
-std::string VideoWriter::Open(int fd, const std::string& url, const VideoSettings& settings) {
+std::string VideoWriter::Open(int fd, const std::string& url, const VideoSettings& settings) try {
   if (state_) return "a video is open already";
-  // What goes wrong comes back as the calls' reasons; the libraries' own chatter is not wanted.
+  // What goes wrong comes back as the calls' reasons; the libraries' own chatter is not shown,
+  // only their errors kept, for what the reasons leave out.
   av_log_set_level(AV_LOG_QUIET);
+  av_log_set_callback(KeepErrors);
   if (settings.scale < kMinVideoScale || settings.scale > kMaxVideoScale ||
       settings.fps < kMinVideoFps || settings.fps > kMaxVideoFps)
     return "bad video settings";
@@ -517,11 +561,11 @@ std::string VideoWriter::Open(int fd, const std::string& url, const VideoSetting
   s.format->url = av_strdup(("file:" + url).c_str());
   s.format->protocol_whitelist = av_strdup("file");
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-  if (buffer == nullptr) return s.Fail("out of memory", AVERROR(ENOMEM));
+  if (buffer == nullptr) return s.Fail(OutOfMemory(), 0);
   s.io = avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, &State::Write, &State::Seek);
   if (s.io == nullptr) {
     av_free(buffer);
-    return s.Fail("out of memory", AVERROR(ENOMEM));
+    return s.Fail(OutOfMemory(), 0);
   }
   const bool seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
   // An MP4's index is written at the end and then moved to the front.
@@ -531,7 +575,7 @@ std::string VideoWriter::Open(int fd, const std::string& url, const VideoSetting
   s.format->pb = s.io;
   s.packet = av_packet_alloc();
   s.repeat = av_packet_alloc();
-  if (s.packet == nullptr || s.repeat == nullptr) return s.Fail("out of memory", AVERROR(ENOMEM));
+  if (s.packet == nullptr || s.repeat == nullptr) return s.Fail(OutOfMemory(), 0);
 
   if (std::string error = s.OpenVideo(codecs); !error.empty()) return error;
   if (std::string error = s.OpenAudio(codecs); !error.empty()) return error;
@@ -543,9 +587,12 @@ std::string VideoWriter::Open(int fd, const std::string& url, const VideoSetting
     return s.Fail("cannot write the video header", code);
   s.headerWritten = true;
   return {};
+} catch (const std::bad_alloc&) {
+  // The libraries' own allocations fail with a code; the writer's own with this.
+  return state_ ? state_->Fail(OutOfMemory(), 0) : OutOfMemory();
 }
 
-std::string VideoWriter::AddFrame(std::span<const uint8_t> pixels) {
+std::string VideoWriter::AddFrame(std::span<const uint8_t> pixels) try {
   if (!state_) return "no video is open";
   State& s = *state_;
   if (!s.failure.empty()) return s.failure;
@@ -554,17 +601,23 @@ std::string VideoWriter::AddFrame(std::span<const uint8_t> pixels) {
   if (s.converted && std::equal(pixels.begin(), pixels.end(), s.shown.begin())) return s.Repeat();
   if (std::string error = s.Convert(pixels); !error.empty()) return error;
   return s.EncodePicture();
+} catch (const std::bad_alloc&) {
+  // The libraries' own allocations fail with a code; the writer's own with this.
+  return state_ ? state_->Fail(OutOfMemory(), 0) : OutOfMemory();
 }
 
-std::string VideoWriter::RepeatFrame() {
+std::string VideoWriter::RepeatFrame() try {
   if (!state_) return "no video is open";
   State& s = *state_;
   if (!s.failure.empty()) return s.failure;
   if (!s.converted) return "no frame to repeat";
   return s.Repeat();
+} catch (const std::bad_alloc&) {
+  // The libraries' own allocations fail with a code; the writer's own with this.
+  return state_ ? state_->Fail(OutOfMemory(), 0) : OutOfMemory();
 }
 
-std::string VideoWriter::AddSound(std::span<const int16_t> samples) {
+std::string VideoWriter::AddSound(std::span<const int16_t> samples) try {
   if (!state_) return "no video is open";
   State& s = *state_;
   if (!s.failure.empty()) return s.failure;
@@ -573,9 +626,12 @@ std::string VideoWriter::AddSound(std::span<const int16_t> samples) {
       !error.empty())
     return error;
   return s.EncodeSound(false);
+} catch (const std::bad_alloc&) {
+  // The libraries' own allocations fail with a code; the writer's own with this.
+  return state_ ? state_->Fail(OutOfMemory(), 0) : OutOfMemory();
 }
 
-std::string VideoWriter::Close() {
+std::string VideoWriter::Close() try {
   if (!state_) return {};
   std::unique_ptr<State> state = std::move(state_);
   State& s = *state;
@@ -590,15 +646,49 @@ std::string VideoWriter::Close() {
   avio_flush(s.io);
   if (s.io->error < 0 || s.writeErrno != 0) return s.Fail("cannot write", s.io->error);
   return {};
+} catch (const std::bad_alloc&) {
+  // The libraries' own allocations fail with a code; the writer's own with this.
+  return state_ ? state_->Fail(OutOfMemory(), 0) : OutOfMemory();
 }
 
 }  // namespace karvellon
+
+// The module's build id as an ELF note, for the recorder to read from the file before it loads
+// the module (see video_module.hpp).
+namespace {
+
+constexpr size_t kNoteOwnerSize = karvellon::kVideoModuleNoteOwner.size() + 1;
+constexpr size_t kNoteBuildSize = sizeof(KARVELLON_VIDEO_MODULE_BUILD);
+constexpr size_t Padded(size_t size) {
+  return (size + 3) / 4 * 4;
+}
+
+struct BuildNote {
+  uint32_t ownerSize;
+  uint32_t buildSize;
+  uint32_t type;
+  std::array<char, Padded(kNoteOwnerSize)> owner;
+  std::array<char, Padded(kNoteBuildSize)> build;
+};
+
+constexpr BuildNote MakeBuildNote() {
+  BuildNote note{kNoteOwnerSize, kNoteBuildSize, karvellon::kVideoModuleNoteType, {}, {}};
+  for (size_t i = 0; i < karvellon::kVideoModuleNoteOwner.size(); ++i)
+    note.owner[i] = karvellon::kVideoModuleNoteOwner[i];
+  for (size_t i = 0; i < kNoteBuildSize; ++i) note.build[i] = KARVELLON_VIDEO_MODULE_BUILD[i];
+  return note;
+}
+
+[[gnu::section(".note.karvellon.build"),
+  gnu::used]] alignas(4) const BuildNote kBuildNote = MakeBuildNote();
+
+}  // namespace
 
 // The module's entry, found by name when a run asks for a video.
 extern "C" {
 extern const karvellon::VideoModule karvellon_video_module;
 const karvellon::VideoModule karvellon_video_module = {
-    KARVELLON_VERSION, []() -> std::unique_ptr<karvellon::VideoOutput> {
+    KARVELLON_VIDEO_MODULE_BUILD, []() -> std::unique_ptr<karvellon::VideoOutput> {
       return std::make_unique<karvellon::VideoWriter>();
     }};
 }

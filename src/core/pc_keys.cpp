@@ -1,10 +1,41 @@
-#include "platform/pc_keys.hpp"
+#include "core/pc_keys.hpp"
 
 #include <array>
 
 namespace karvellon {
 
 namespace {
+
+// The character keys row by row, as a US keyboard has them, and the Space bar.
+constexpr std::array<CharacterKey, 48> kCharacterKeys{{
+    {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04},  {'4', '$', 0x05},
+    {'5', '%', 0x06},  {'6', '^', 0x07}, {'7', '&', 0x08},  {'8', '*', 0x09},
+    {'9', '(', 0x0A},  {'0', ')', 0x0B}, {'-', '_', 0x0C},  {'=', '+', 0x0D},
+    {'q', 'Q', 0x10},  {'w', 'W', 0x11}, {'e', 'E', 0x12},  {'r', 'R', 0x13},
+    {'t', 'T', 0x14},  {'y', 'Y', 0x15}, {'u', 'U', 0x16},  {'i', 'I', 0x17},
+    {'o', 'O', 0x18},  {'p', 'P', 0x19}, {'[', '{', 0x1A},  {']', '}', 0x1B},
+    {'a', 'A', 0x1E},  {'s', 'S', 0x1F}, {'d', 'D', 0x20},  {'f', 'F', 0x21},
+    {'g', 'G', 0x22},  {'h', 'H', 0x23}, {'j', 'J', 0x24},  {'k', 'K', 0x25},
+    {'l', 'L', 0x26},  {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29},
+    {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D},  {'c', 'C', 0x2E},
+    {'v', 'V', 0x2F},  {'b', 'B', 0x30}, {'n', 'N', 0x31},  {'m', 'M', 0x32},
+    {',', '<', 0x33},  {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', kSpaceScan},
+}};
+
+// The extended keys: alone, with shift, with control, with alternate.
+constexpr std::array<ExtendedKey, 22> kExtendedKeys{{
+    {PcKey::kF1, {0x3B, 0x54, 0x5E, 0x68}},     {PcKey::kF2, {0x3C, 0x55, 0x5F, 0x69}},
+    {PcKey::kF3, {0x3D, 0x56, 0x60, 0x6A}},     {PcKey::kF4, {0x3E, 0x57, 0x61, 0x6B}},
+    {PcKey::kF5, {0x3F, 0x58, 0x62, 0x6C}},     {PcKey::kF6, {0x40, 0x59, 0x63, 0x6D}},
+    {PcKey::kF7, {0x41, 0x5A, 0x64, 0x6E}},     {PcKey::kF8, {0x42, 0x5B, 0x65, 0x6F}},
+    {PcKey::kF9, {0x43, 0x5C, 0x66, 0x70}},     {PcKey::kF10, {0x44, 0x5D, 0x67, 0x71}},
+    {PcKey::kF11, {0x85, 0x87, 0x89, 0x8B}},    {PcKey::kF12, {0x86, 0x88, 0x8A, 0x8C}},
+    {PcKey::kHome, {0x47, 0x47, 0x77, 0x97}},   {PcKey::kUp, {0x48, 0x48, 0x8D, 0x98}},
+    {PcKey::kPageUp, {0x49, 0x49, 0x84, 0x99}}, {PcKey::kLeft, {0x4B, 0x4B, 0x73, 0x9B}},
+    {PcKey::kRight, {0x4D, 0x4D, 0x74, 0x9D}},  {PcKey::kEnd, {0x4F, 0x4F, 0x75, 0x9F}},
+    {PcKey::kDown, {0x50, 0x50, 0x91, 0xA0}},   {PcKey::kPageDown, {0x51, 0x51, 0x76, 0xA1}},
+    {PcKey::kInsert, {0x52, 0x52, 0x92, 0xA2}}, {PcKey::kDelete, {0x53, 0x53, 0x93, 0xA3}},
+}};
 
 // The upper half of code page 437 as Unicode.
 constexpr std::array<char16_t, 128> kCp437Upper = {
@@ -21,62 +52,29 @@ constexpr std::array<char16_t, 128> kCp437Upper = {
 
 }  // namespace
 
-std::optional<ExtendedCodes> ExtendedKeyCodes(PcKey key) {
-  if (key >= PcKey::kF1 && key <= PcKey::kF10) {
-    const auto i = static_cast<uint8_t>(static_cast<int>(key) - static_cast<int>(PcKey::kF1));
-    return ExtendedCodes{static_cast<uint8_t>(0x3B + i), static_cast<uint8_t>(0x54 + i),
-                         static_cast<uint8_t>(0x5E + i), static_cast<uint8_t>(0x68 + i)};
-  }
-  switch (key) {
-    case PcKey::kF11:
-      return ExtendedCodes{0x85, 0x87, 0x89, 0x8B};
-    case PcKey::kF12:
-      return ExtendedCodes{0x86, 0x88, 0x8A, 0x8C};
-    case PcKey::kHome:
-      return ExtendedCodes{0x47, 0x47, 0x77, 0x97};
-    case PcKey::kUp:
-      return ExtendedCodes{0x48, 0x48, 0x8D, 0x98};
-    case PcKey::kPageUp:
-      return ExtendedCodes{0x49, 0x49, 0x84, 0x99};
-    case PcKey::kLeft:
-      return ExtendedCodes{0x4B, 0x4B, 0x73, 0x9B};
-    case PcKey::kRight:
-      return ExtendedCodes{0x4D, 0x4D, 0x74, 0x9D};
-    case PcKey::kEnd:
-      return ExtendedCodes{0x4F, 0x4F, 0x75, 0x9F};
-    case PcKey::kDown:
-      return ExtendedCodes{0x50, 0x50, 0x91, 0xA0};
-    case PcKey::kPageDown:
-      return ExtendedCodes{0x51, 0x51, 0x76, 0xA1};
-    case PcKey::kInsert:
-      return ExtendedCodes{0x52, 0x52, 0x92, 0xA2};
-    case PcKey::kDelete:
-      return ExtendedCodes{0x53, 0x53, 0x93, 0xA3};
-    default:
-      return std::nullopt;
-  }
+std::span<const CharacterKey> UsCharacterKeys() {
+  return kCharacterKeys;
+}
+
+const CharacterKey* FindCharacterKey(char c) {
+  for (const CharacterKey& key : kCharacterKeys)
+    if (key.plain == c || key.shifted == c) return &key;
+  return nullptr;
 }
 
 uint8_t UsScanCode(char c) {
-  // Each row of keys unshifted and shifted, and the scan code of its first key.
-  struct Row {
-    std::string_view plain;
-    std::string_view shifted;
-    uint8_t first;
-  };
-  static constexpr std::array<Row, 4> kRows{{
-      {"1234567890-=", "!@#$%^&*()_+", 0x02},
-      {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-      {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-      {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
-  }};
-  if (c == ' ') return 0x39;
-  for (const Row& row : kRows) {
-    size_t at = row.plain.find(c);
-    if (at == std::string_view::npos) at = row.shifted.find(c);
-    if (at != std::string_view::npos) return static_cast<uint8_t>(row.first + at);
-  }
-  return 0;
+  const CharacterKey* key = FindCharacterKey(c);
+  return key != nullptr ? key->scanCode : 0;
+}
+
+std::span<const ExtendedKey> ExtendedKeys() {
+  return kExtendedKeys;
+}
+
+std::optional<ExtendedCodes> ExtendedKeyCodes(PcKey key) {
+  for (const ExtendedKey& extended : kExtendedKeys)
+    if (extended.key == key) return extended.codes;
+  return std::nullopt;
 }
 
 std::optional<KeyPress> ControlForm(PcKey key, char c) {
@@ -110,7 +108,7 @@ std::optional<KeyPress> ControlForm(PcKey key, char c) {
     case ']':
       return KeyPress{29, 0x1B};
     case ' ':
-      return KeyPress{' ', 0x39};
+      return kSpaceKey;
     default:
       return std::nullopt;
   }
@@ -138,7 +136,7 @@ std::optional<KeyPress> AlternateForm(PcKey key, char c) {
     case '=':
       return KeyPress{0, 0x83};
     case ' ':
-      return KeyPress{' ', 0x39};
+      return kSpaceKey;
     default:
       return std::nullopt;
   }

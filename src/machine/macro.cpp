@@ -62,14 +62,17 @@ class MacroLanguage::Run {
         straight_(Straight(state_)) {}
 
   // Runs operations until the end of the given string. The operation being run (or, at the
-  // watch point, the one about to be) is handed to op_ when something throws: Site places the
-  // stop there.
+  // watch point, the one about to be) is handed to op_ whenever code outside the loop may look:
+  // at the watch point and when something throws. Site places the run there.
   void Execute() {
     MacroLanguage& language = language_;
     const MacroOp* op = op_;
     try {
       for (;;) {
-        if (++language.commands_ >= language.watchAt_) language.Watch(op->kind != MacroOp::kEnd);
+        if (++language.commands_ >= language.watchAt_) {
+          op_ = op;
+          language.Watch(op->kind != MacroOp::kEnd);
+        }
         switch (op->kind) {
           case MacroOp::kEnd:
             ++language.notSteps_;
@@ -225,7 +228,7 @@ class MacroLanguage::Run {
   DrawingSurface& surface_;
   MacroState& state_;
   std::string_view text_;  // the current string
-  const MacroOp* op_;      // in its decoded form: where the run began, then where it stopped
+  const MacroOp* op_;      // in its decoded form: where the run began, then where it was seen
   bool straight_;          // no turn, or one of 0: see Straight
   int depth_ = 0;
   std::array<Frame, kMaxNesting> callers_;

@@ -1,14 +1,13 @@
 // Runs arbitrary bytes as one macro string on a fresh surface in graphics mode. A few strings are
 // registered for "X": handles 0 to 4, one of them calling itself, and handle 5 released.
 // Then the same bytes as a string that "X" calls (handle 5, so it can call itself): run a
-// second time it runs decoded, and must leave exactly what reading it did; inputs of an even
-// size stop after as many steps as their first byte says (up to 31).
+// second time it runs from the form kept from the first, and must leave exactly what the first
+// run, decoded afresh in another language, did; inputs of an even size stop after as many
+// steps as their first byte says (up to 31).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +48,8 @@ struct Strings {
   std::string released = "R9";
 };
 
-// What a run left behind.
+// What a run left behind, but for the pixels.
 struct Outcome {
-  size_t pixels = 0;  // their hash
   karvellon::Pen pen;
   uint8_t colour = 0;
   uint8_t scale = 0;
@@ -79,9 +77,6 @@ Outcome RunCalled(karvellon::DrawingSurface& surface, MacroLanguage& language,
   } catch (const MacroLanguage::StepsDone&) {
     o.failure = "steps";
   }
-  const std::span<const uint8_t> pixels = surface.Pixels();
-  o.pixels = std::hash<std::string_view>{}(
-      std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
   o.pen = surface.PenPosition();
   o.colour = surface.CurrentColour();
   o.scale = surface.Macro().scale;
@@ -93,15 +88,20 @@ Outcome RunCalled(karvellon::DrawingSurface& surface, MacroLanguage& language,
   return o;
 }
 
-// Read from the text in a language that has not seen it, against run decoded in one that has.
+// Decoded afresh in a language that has not seen it, against run from the kept form in one that
+// has: the same outcome and the same pixels.
 void CompareDecoded(karvellon::DrawingSurface& surface, const std::string& called, uint64_t steps) {
-  MacroLanguage reading(surface);
-  const Strings readingStrings(reading);
-  const Outcome read = RunCalled(surface, reading, called, steps);
-  MacroLanguage decoding(surface);
-  const Strings decodingStrings(decoding);
-  RunCalled(surface, decoding, called, UINT64_MAX);
-  if (!(RunCalled(surface, decoding, called, steps) == read)) std::abort();
+  static std::vector<uint8_t> firstPixels;  // kept from input to input: no allocation each time
+  MacroLanguage fresh(surface);
+  const Strings freshStrings(fresh);
+  const Outcome first = RunCalled(surface, fresh, called, steps);
+  firstPixels.assign(surface.Pixels().begin(), surface.Pixels().end());
+  MacroLanguage warm(surface);
+  const Strings warmStrings(warm);
+  RunCalled(surface, warm, called, UINT64_MAX);
+  if (!(RunCalled(surface, warm, called, steps) == first)) std::abort();
+  if (std::memcmp(surface.Pixels().data(), firstPixels.data(), firstPixels.size()) != 0)
+    std::abort();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "machine/console.hpp"
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
 #include <iostream>
 
 #include "machine/fault.hpp"
@@ -42,44 +41,35 @@ void TextConsole::Home() {
   column_ = 1;
 }
 
-void TextConsole::MakeCell(uint8_t code) {
-  if (!cells_) cells_.reset(new Cells);  // default-initialised: only `made` is cleared
-  CellPixels& cell = cells_->pixels[code];
-  for (size_t line = 0; line < kCellHeight; ++line) {
-    const unsigned bits = kFont8x16[code][line];
-    uint8_t* row = cell.data() + line * kCellWidth;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Byte i of the row takes bit 7 - i: all ones where it is set, then the two colours.
-      constexpr uint64_t kEveryByte = 0x0101010101010101u;
-      uint64_t mask = (bits * kEveryByte) & 0x0102040810204080u;
-      mask = (((mask + 0x7F7F7F7F7F7F7F7Fu) | mask) & 0x8080808080808080u) >> 7;
-      mask *= 0xFF;
-      const uint64_t pixels =
-          (mask & (kEveryByte * foreground_)) | (~mask & (kEveryByte * kBackground));
-      std::memcpy(row, &pixels, sizeof pixels);
-    } else {
-      for (int i = 0; i < kCellWidth; ++i)
-        row[i] = (bits & (0x80u >> i)) != 0 ? foreground_ : kBackground;
-    }
+void TextConsole::MakeCell(Cell& cell, uint8_t code) {
+  auto at = cell.pixels.begin();
+  for (const uint8_t bits : kFont8x16[code]) {
+    const std::array<uint8_t, kCellWidth> row = CellRowPixels(bits, foreground_, background_);
+    at = std::copy(row.begin(), row.end(), at);
   }
-  cells_->made[code] = true;
+  cell.made = true;
+  cell.foreground = foreground_;
+  cell.background = background_;
 }
 
-[[gnu::always_inline]] inline const TextConsole::CellPixels& TextConsole::Cell(uint8_t code) {
-  if (!cells_ || !cells_->made[code]) [[unlikely]]
-    MakeCell(code);
-  return cells_->pixels[code];
+inline const TextConsole::CellPixels& TextConsole::CellOf(uint8_t code) {
+  std::unique_ptr<Cell>& cell = cells_[code];
+  if (!cell) cell = std::make_unique<Cell>();
+  if (!cell->made || cell->foreground != foreground_ || cell->background != background_)
+    MakeCell(*cell, code);
+  return cell->pixels;
 }
 
-[[gnu::always_inline]] inline void TextConsole::PutCharacter(uint8_t code) {
+inline void TextConsole::PutCharacter(uint8_t code) {
   // A character written after column 80 starts the next row; ending a row of exactly 80
   // characters therefore gives one line end, not two.
   if (column_ > kConsoleColumns) NewLine();
   if (surface_.InGraphicsMode()) {
     const int x = kCellWidth * (column_ - 1);
     const int y = kCellHeight * (row_ - 1);
-    if (!surface_.WriteCellPixels(x, y, Cell(code)))
-      surface_.WriteCell(x, y, kFont8x16[code], foreground_, kBackground);
+    // Row by row where a sync point falls within the cell, so that it sees the rows before it.
+    if (!surface_.WriteCellPixels(x, y, CellOf(code)))
+      surface_.WriteCell(x, y, kFont8x16[code], foreground_, background_);
   } else {
     textMode_->put(static_cast<char>(code));
   }

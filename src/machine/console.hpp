@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -49,22 +48,26 @@ class TextConsole {
 
  private:
   using CellPixels = std::array<uint8_t, kCellWidth * kCellHeight>;
-  // The characters' cells as pixels in the console's colours, each made at its first use.
-  struct Cells {
-    std::bitset<256> made;
-    std::array<CellPixels, 256> pixels;
+  // A character's cell as pixels, and the colours it was made in.
+  struct Cell {
+    bool made = false;
+    uint8_t foreground = 0;
+    uint8_t background = 0;
+    CellPixels pixels{};
   };
 
   void PutCharacter(uint8_t code);
-  const CellPixels& Cell(uint8_t code);
-  [[gnu::cold, gnu::noinline]] void MakeCell(uint8_t code);
+  // The cell of `code` in the console's colours, made when it is not at hand in them.
+  const CellPixels& CellOf(uint8_t code);
+  void MakeCell(Cell& cell, uint8_t code);
 
   DrawingSurface& surface_;
   std::ostream* textMode_;
   int row_ = 1;
   int column_ = 1;
   uint8_t foreground_ = kForeground;
-  std::unique_ptr<Cells> cells_;
+  uint8_t background_ = kBackground;
+  std::array<std::unique_ptr<Cell>, 256> cells_;  // by code, each from its first use
 };
 
 }  // namespace karvellon

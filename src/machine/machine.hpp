@@ -31,7 +31,6 @@ class Machine {
   MacroLanguage& Macro() { return macro_; }
   TextConsole& Console() { return console_; }
   Keyboard& Keys() { return keyboard_; }
-  ToneQueue& Speaker() { return tones_; }
 
   // Runs `program`, then EndProgram; a Fault raised inside ends in the failure stop. Never
   // returns: it ends by throwing ProgramExit.

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <queue>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "machine/macro_decode.hpp"
 #include "machine/surface.hpp"
 
 namespace karvellon {
@@ -27,7 +30,9 @@ class MacroLanguage {
   // the next Reference may reuse it. "X" with a freed handle is an "Illegal function call".
   void Release(const std::string& variable);
 
-  // Runs one macro string.
+  // Runs one macro string. Each string is decoded (macro_decode.hpp) before any of it runs:
+  // the given one at every run, a string "X" calls when its bytes differ from those it had at
+  // the last call of its handle.
   //
   // Choices the language leaves open:
   // - a number above 32767 in size is an "Illegal function call", as soon as its digits pass it;
@@ -80,40 +85,23 @@ class MacroLanguage {
   static constexpr int kMaxNesting = 64;
 
   // The largest size of a number in a macro string.
-  static constexpr int kMaxNumber = 32767;
-
-  // The sizes of string "X" keeps a decoded form of (see Decoded): shorter ones cost less to
-  // read than to look up.
-  static constexpr size_t kMinDecodedSize = 8;
-  static constexpr size_t kMaxDecodedSize = 32767;
+  static constexpr int kMaxNumber = kMaxMacroNumber;
 
  private:
   class Run;
-  class Decoder;
 
-  // One command of a string as it was read from its text, numbers and all.
-  struct Op {
-    uint8_t kind;
-    int16_t a;       // the command's numbers; the handle of a call
-    int16_t b;       // for a call: where the text after its reference begins
-    uint16_t start;  // where the command's text begins, the blanks before it included
+  // A handle's string and the decoded form of the contents it had when "X" last ran it.
+  struct Handle {
+    const std::string* variable = nullptr;  // nullptr once released
+    std::string decodedText;
+    std::vector<MacroOp> ops;
   };
-  // The last contents a handle's string had when "X" ran it, and their decoded form once the
-  // same contents run a second time.
-  struct DecodedString {
-    std::string text;
-    std::vector<Op> ops;    // empty: not decoded (yet)
-    bool textOnly = false;  // the text has a fault somewhere: it is always read as text
-  };
-  // The decoded form of `text` (of a size from kMinDecodedSize to kMaxDecodedSize), the
-  // contents of the string `handle` names, when "X" has run exactly these contents before;
-  // nullptr when the text is to be read as it runs. A form is used only for the very bytes it
-  // was made from, whatever happened to the string or the handle between runs.
-  const Op* Decoded(uint16_t handle, const std::string& text);
-
   const std::string* Resolve(uint16_t handle) const {
-    return handle < handles_.size() ? handles_[handle] : nullptr;
+    return handle < handles_.size() ? handles_[handle].variable : nullptr;
   }
+  // The operations of the string a live handle names as it is now, decoded again only when its
+  // bytes are not the ones decoded last.
+  const MacroOp* Decoded(uint16_t handle);
 
   // At the watch point, with the command about to be read counted; `step` says whether it is a
   // step (not the end of a string).
@@ -122,23 +110,10 @@ class MacroLanguage {
   static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
   DrawingSurface& surface_;
-  std::vector<const std::string*> handles_;  // by handle; nullptr once released
-  // The live handles by their variable's address, found by open addressing (linear probing)
-  // in a table of a power-of-two size at most half full: once it has grown, Reference and
-  // Release allocate nothing.
-  struct Slot {
-    const std::string* variable = nullptr;  // nullptr: free
-    uint16_t handle = 0;
-  };
-  static constexpr size_t kNoSlot = std::numeric_limits<size_t>::max();
-  size_t SlotOf(const std::string* variable) const;  // kNoSlot when it has no handle
-  size_t Home(const std::string* variable) const;
-  void AddSlot(const std::string* variable, uint16_t handle);
-  void RemoveSlot(size_t slot);
-  std::vector<Slot> slots_;
-  size_t liveSlots_ = 0;
-  int homeShift_ = 64;
-  std::vector<uint16_t> freed_;  // a heap with the lowest on top
+  std::vector<Handle> handles_;  // by handle
+  std::unordered_map<const std::string*, uint16_t> handleOf_;
+  std::priority_queue<uint16_t, std::vector<uint16_t>, std::greater<>> freed_;  // lowest on top
+  std::vector<MacroOp> runOps_;  // the decoded form of the string given to RunMacro
   uint64_t commands_ = 0;
   uint64_t notSteps_ = 0;  // commands counted that are no step: see StepCount
   // The run looks at one watch point: the nearer of the watcher's and the step limit's.
@@ -148,7 +123,6 @@ class MacroLanguage {
   uint64_t stepLimit_ = kNever;
   std::function<void()> watcher_;
   StopSite lastStop_;
-  std::vector<DecodedString> decoded_;  // by handle, as far as "X" has run them
 };
 
 }  // namespace karvellon

@@ -7,10 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "machine/costs.hpp"
 #include "machine/fault.hpp"
 #include "machine/surface_runs.hpp"
@@ -367,55 +363,29 @@ void DrawingSurface::Stroke(Point from, Point to) {
   Line(from, to);
 }
 
+std::array<uint8_t, 8> CellRowPixels(uint8_t bits, uint8_t foreground, uint8_t background) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101u;
+  const uint64_t mask = kCellRowMasks[bits];
+  const uint64_t pixels = (mask & (kEveryByte * foreground)) | (~mask & (kEveryByte * background));
+  std::array<uint8_t, 8> row;
+  std::memcpy(row.data(), &pixels, row.size());
+  return row;
+}
+
 void DrawingSurface::WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground,
                                   uint8_t background) {
   if (y < kClipTop || y > kClipBottom) return;
-  uint8_t* row = Row(y);
-  if (x >= kClipLeft && x + 8 <= kClipRight + 1) {
-    // All 8 pixels in one store: the row's bits chose foreground or background byte by byte.
-    constexpr uint64_t kEveryByte = 0x0101010101010101u;
-    const uint64_t mask = kCellRowMasks[bits];
-    const uint64_t ink = (mask & (kEveryByte * foreground)) | (~mask & (kEveryByte * background));
-    std::memcpy(row + x, &ink, sizeof ink);
-  } else {
-    for (int i = 0; i < 8; ++i) {
-      const int px = x + i;
-      if (px < kClipLeft || px > kClipRight) continue;
-      row[px] = (bits & (0x80 >> i)) != 0 ? foreground : background;
-    }
+  const std::array<uint8_t, 8> pixels = CellRowPixels(bits, foreground, background);
+  const int first = std::max(0, kClipLeft - x);
+  const int last = std::min(8, kClipRight + 1 - x);
+  if (first < last) {
+    std::memcpy(Row(y) + (x + first), pixels.data() + first, static_cast<size_t>(last - first));
   }
   clock_.Charge(8 * kCosts.pixel);
 }
 
 void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
                                uint8_t background) {
-  const Nanos cellCost = static_cast<Nanos>(rows.size()) * 8 * kCosts.pixel;
-  const bool inside = x >= kClipLeft && x + 8 <= kClipRight + 1 && y >= kClipTop &&
-                      y + static_cast<int>(rows.size()) <= kClipBottom + 1;
-  if (inside && !clock_.SyncWithin(cellCost)) {
-    constexpr uint64_t kEveryByte = 0x0101010101010101u;
-    const uint64_t ink = kEveryByte * foreground;
-    const uint64_t paper = kEveryByte * background;
-    uint8_t* at = Row(y) + x;
-    uint64_t upper, lower;
-    std::memcpy(&upper, rows.data(), sizeof upper);
-    std::memcpy(&lower, rows.data() + sizeof upper, sizeof lower);
-    if ((upper | lower) == 0) {
-      // A blank (a space, most often): every row is background.
-      for (size_t line = 0; line < rows.size(); ++line, at += kScreenWidth)
-        std::memcpy(at, &paper, sizeof paper);
-      clock_.Charge(cellCost);
-      return;
-    }
-    for (const uint8_t bits : rows) {
-      const uint64_t mask = kCellRowMasks[bits];
-      const uint64_t row = (mask & ink) | (~mask & paper);
-      std::memcpy(at, &row, sizeof row);
-      at += kScreenWidth;
-    }
-    clock_.Charge(cellCost);
-    return;
-  }
   for (size_t line = 0; line < rows.size(); ++line)
     WriteCellRow(x, y + static_cast<int>(line), rows[line], foreground, background);
 }
@@ -426,18 +396,8 @@ bool DrawingSurface::WriteCellPixels(int x, int y, std::span<const uint8_t, 128>
       clock_.SyncWithin(kCellCost))
     return false;
   uint8_t* at = Row(y) + x;
-#if defined(__SSE2__)
-  // Two rows a load.
-  for (size_t line = 0; line < 16; line += 2, at += 2 * kScreenWidth) {
-    const __m128i rows =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + 8 * line));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), rows);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + kScreenWidth), _mm_unpackhi_epi64(rows, rows));
-  }
-#else
   for (size_t line = 0; line < 16; ++line, at += kScreenWidth)
     std::memcpy(at, pixels.data() + 8 * line, 8);
-#endif
   clock_.Charge(kCellCost);
   return true;
 }

@@ -27,6 +27,9 @@ Point RealPoint(float x, float y);
 
 // The colour rule: low 8 bits, anything above 15 taken as 15.
 uint8_t ReduceColour(int value);
+// The 8 pixels of one row of a character cell, leftmost first: `foreground` where a bit of
+// `bits` is set (bit 7 leftmost), `background` elsewhere.
+std::array<uint8_t, 8> CellRowPixels(uint8_t bits, uint8_t foreground, uint8_t background);
 
 inline constexpr uint8_t kForeground = 15;
 inline constexpr uint8_t kBackground = 0;
@@ -96,7 +99,8 @@ class DrawingSurface {
   // For the console: writes one 8-pixel row of a character cell at (x, y), bit 7 leftmost, and
   // charges the clock for the 8 pixels. Pixels off the surface are skipped.
   void WriteCellRow(int x, int y, uint8_t bits, uint8_t foreground, uint8_t background);
-  // The whole 8 x 16 cell at (x, y), its rows top down, each charged as WriteCellRow charges it.
+  // The whole 8 x 16 cell at (x, y), its rows top down, each written and charged by
+  // WriteCellRow.
   void WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
                  uint8_t background);
   // The same cell given as its 16 rows of 8 pixels, written and charged at once when it lies

@@ -1,7 +1,7 @@
 // A string that "X" runs again runs from the form it was decoded into the time before. It must
-// do exactly what reading its text does: the same pixels, pen, colour and scale, the same counts,
-// watch points and steps, the same fault at the same place; and only while its bytes are the
-// ones that were decoded.
+// do exactly what it did when it was decoded afresh: the same pixels, pen, colour and scale, the
+// same counts, watch points and steps, the same fault at the same place; and only while its
+// bytes are the ones that were decoded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,7 +137,7 @@ struct DecodedCase {
 };
 
 // Every command, the prefixes, turns, scales, paints and calls, and faults of the text and of
-// the run: the first run reads the text, the next two run the decoded form.
+// the run: the first run decodes the string, the next two run the form kept from the first.
 const DecodedCase kDecodedCases[] = {
     {"Directions", "", "U3D4L5R6E7F8G9H10"},
     {"MovesAndPrefixes", "", "C5BM100,100M+10,-20M200,200NR5BD3"},
@@ -168,19 +168,15 @@ TEST_F(MacroDecoded, RunsAgainExactlyAsItsText) {
   for (const DecodedCase& c : kDecodedCases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    std::string variable = Expand(c.text);
-    // Blanks before a short one, so that it is of the size that is decoded.
-    if (!variable.empty() && variable.size() < MacroLanguage::kMinDecodedSize) {
-      variable.insert(0, MacroLanguage::kMinDecodedSize - variable.size(), ' ');
-    }
+    const std::string variable = Expand(c.text);
     const Outcome text = RunCalled(variable, c.before);
     EXPECT_EQ(RunCalled(variable, c.before), text);
     EXPECT_EQ(RunCalled(variable, c.before), text);
   }
 }
 
-// Each stopped run read from the text in a fresh language, against the same stop in one that
-// has run everything once already.
+// Each stopped run decoded afresh in a new language, against the same stop in one that has run
+// everything once already.
 TEST_F(MacroDecoded, StepLimitsAndWatchersSeeTheSameCommands) {
   for (const char* text : {"C3%iBU2 NL1", "R1%e%iD2%s"}) {
     SCOPED_TRACE(text);
@@ -206,10 +202,9 @@ TEST_F(MacroDecoded, StepLimitsAndWatchersSeeTheSameCommands) {
 }
 
 // The decoded form belongs to the bytes, not to the string or its handle. (The strings here
-// are of the size that is decoded, and short enough to be held in the string itself.)
+// are short enough to be held in the string object itself, so their bytes stay where they are.)
 TEST_F(MacroDecoded, AStringChangedInPlaceRunsItsNewContents) {
   std::string variable = "      R5";
-  ASSERT_GE(variable.size(), MacroLanguage::kMinDecodedSize);
   RunCalled(variable);
   EXPECT_EQ(RunCalled(variable).pen, (Pen{325, 240}));
   const char* const data = variable.data();
@@ -270,21 +265,24 @@ TEST_F(MacroDecoded, AFaultInADecodedStringIsPlacedInItsText) {
   EXPECT_EQ(third.pen, (Pen{319, 240}));
 }
 
-// Strings within the limits run decoded, shorter and longer ones are read from their text every
-// time.
-TEST_F(MacroDecoded, StringsAtAndPastTheLimitsRunTheSame) {
+// Offsets are kept whole however long the string: a fault past 65,536 bytes, in a string
+// called from a long one, is placed exactly, also when they run from the kept forms.
+TEST_F(MacroDecoded, FaultsFarIntoLongStringsArePlacedExactly) {
   const std::string call = Expand("%f");  // "R1 Q": a fault at its offset 3
-  for (const size_t size : {MacroLanguage::kMinDecodedSize - 1, MacroLanguage::kMinDecodedSize,
-                            MacroLanguage::kMaxDecodedSize, MacroLanguage::kMaxDecodedSize + 1}) {
+  for (const size_t size : {size_t{65'536}, size_t{70'001}, size_t{140'000}}) {
     SCOPED_TRACE(size);
     std::string variable(size - call.size() - 2, ' ');
     variable += "R4" + call;
-    const Outcome text = RunCalled(variable);
-    EXPECT_EQ(text.failure, kIllegalFunctionCall);
-    EXPECT_EQ(text.offsets, (std::vector<size_t>{0, size - call.size(), 3}));
-    EXPECT_EQ(text.pen, (Pen{325, 240}));
-    EXPECT_EQ(RunCalled(variable), text);
-    EXPECT_EQ(RunCalled(variable), text);
+    const Outcome first = RunCalled(variable);
+    EXPECT_EQ(first.failure, kIllegalFunctionCall);
+    EXPECT_EQ(first.offsets, (std::vector<size_t>{0, size - call.size(), 3}));
+    EXPECT_EQ(first.pen, (Pen{325, 240}));
+    EXPECT_EQ(RunCalled(variable), first);
+    std::string faulty(size - 1, ' ');
+    faulty += "?";
+    const Outcome own = RunCalled(faulty);
+    EXPECT_EQ(own.failure, kIllegalFunctionCall);
+    EXPECT_EQ(own.offsets, (std::vector<size_t>{0, size - 1}));
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "core/host.hpp"
 #include "machine/clock.hpp"
-#include "machine/small_paint.hpp"
+#include "machine/simd_level.hpp"
 
 namespace karvellon {
 
@@ -116,8 +116,7 @@ class DrawingSurface {
     int8_t direction;  // +1 down, -1 up
   };
   // A queue slot, left as it is when made: slots are written before they are read, and clearing
-  // a whole queue on each new surface would cost more than most paints. (An entry of its own
-  // stays a plain aggregate, which the compiler moves about in one piece.)
+  // a whole queue on each new surface would cost more than most paints.
   struct PaintSlot {
     PaintSlot() {}  // not "= default", which would have the queue zeroed
     PaintEntry entry;
@@ -137,25 +136,22 @@ class DrawingSurface {
   void ResetState();
   // The clipped line from a to b in the current colour and line style.
   void Line(Point a, Point b);
+  // The flood paint's walk (surface_paint.cpp): the seed row, then one entry of the queue after
+  // another, the row each leads to classified first.
   void Flood(int x, int y, uint8_t paint, uint8_t border);
-  // The paint row by row through the queue, each run charged as it is painted.
-  [[gnu::noinline]] void FloodRows(int x, int y, uint8_t paint, uint8_t border);
-  bool WalkAtOnce(int y, int first, int length, uint8_t paint, uint8_t border);
-  // The row a span leads to, when it is open just where the span is, from border to border:
-  // painted, and kOn if that changed it (the span walks on) or kStops if not. kStops too when
-  // the row is all border there. kOther, with nothing painted, when the row needs the general
-  // case.
-  enum class Walk { kOn, kStops, kOther };
-  Walk WalkRow(uint8_t* row, int first, int length, uint8_t paint, uint8_t border);
   void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);
   PaintedRun PaintRight(uint8_t* row, int x, uint8_t paint, uint8_t border);
   PaintedRun PaintLeft(uint8_t* row, int x, uint8_t paint, uint8_t border);
   void PushPaintEntry(int y, int first, int length, int direction);
+  // A paint's runs are charged together until their sum reaches the next sync point, where the
+  // clock is charged and syncs just as it would had each run been charged alone.
+  void ChargePaint(int pixels);
+  void FlushPaintCharge();
   uint8_t* Row(int y) { return pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidth; }
 
   VirtualClock& clock_;
-  // The screen, and after it kPixelSlack bytes that are never drawn: a 16-byte load from any
-  // pixel stays inside, so short spans are read in one load.
+  // The screen, and after it bytes that are never drawn, for the scanners' reads past a span's
+  // end (kScanSlack).
   static constexpr size_t kPixelSlack = 16;
   std::vector<uint8_t> pixels_;
   bool graphics_ = false;
@@ -168,8 +164,11 @@ class DrawingSurface {
   std::unique_ptr<PaintSlot[]> paintQueue_;
   size_t paintHead_ = 0;
   size_t paintCount_ = 0;
-  // Small regions' paints, made at the first paint.
-  std::unique_ptr<SmallPaint> smallPaint_;
+  // The paint's time not yet charged, and how much may gather before the clock must see it.
+  Nanos paintPending_ = 0;
+  Nanos paintRoom_ = 0;
+  // The leaf scanners' instruction-set level, as in force when the surface was made.
+  SimdLevel simd_;
 };
 
 }  // namespace karvellon

@@ -15,6 +15,9 @@
 
 namespace karvellon {
 
+template <typename Scan>
+class PaintWalk;
+
 struct Point {
   int16_t x = 0;
   int16_t y = 0;
@@ -121,10 +124,8 @@ class DrawingSurface {
     PaintSlot() {}  // not "= default", which would have the queue zeroed
     PaintEntry entry;
   };
-  struct PaintedRun {
-    int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
-    bool changed;
-  };
+  template <typename Scan>
+  friend class PaintWalk;  // the flood paint's walk (surface_paint.cpp)
 
   // Every drawing call checks the mode, so the check is inline and its fault out of line.
   void RequireGraphics() const {
@@ -136,17 +137,8 @@ class DrawingSurface {
   void ResetState();
   // The clipped line from a to b in the current colour and line style.
   void Line(Point a, Point b);
-  // The flood paint's walk (surface_paint.cpp): the seed row, then one entry of the queue after
-  // another, the row each leads to classified first.
+  // The flood paint's walk (surface_paint.cpp), at the leaf scanners' level.
   void Flood(int x, int y, uint8_t paint, uint8_t border);
-  void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);
-  PaintedRun PaintRight(uint8_t* row, int x, uint8_t paint, uint8_t border);
-  PaintedRun PaintLeft(uint8_t* row, int x, uint8_t paint, uint8_t border);
-  void PushPaintEntry(int y, int first, int length, int direction);
-  // A paint's runs are charged together until their sum reaches the next sync point, where the
-  // clock is charged and syncs just as it would had each run been charged alone.
-  void ChargePaint(int pixels);
-  void FlushPaintCharge();
   uint8_t* Row(int y) { return pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidth; }
 
   VirtualClock& clock_;
@@ -162,11 +154,6 @@ class DrawingSurface {
   // The paint queue: a ring of fixed capacity, allocated (not cleared) at the first paint.
   size_t paintQueueCapacity_;
   std::unique_ptr<PaintSlot[]> paintQueue_;
-  size_t paintHead_ = 0;
-  size_t paintCount_ = 0;
-  // The paint's time not yet charged, and how much may gather before the clock must see it.
-  Nanos paintPending_ = 0;
-  Nanos paintRoom_ = 0;
   // The leaf scanners' instruction-set level, as in force when the surface was made.
   SimdLevel simd_;
 };

@@ -3,13 +3,17 @@
 // row open from border to border just under the entry, or all border there, is settled in one
 // look, and every other row takes the general case. Runs are charged as they are painted, but
 // gathered until their time reaches the next sync point: no one can see the clock between two
-// sync points, so the clock syncs exactly where it would have had each run been charged alone.
+// sync points, so the clock syncs exactly where it would had each run been charged alone.
+//
+// The walk is written once over the leaf scanners (surface_scan.hpp) and compiled once a
+// level; a paint picks its level's walk when it starts.
 #include <memory>
 
 #include "machine/costs.hpp"
 #include "machine/fault.hpp"
 #include "machine/surface.hpp"
 #include "machine/surface_runs.hpp"
+#include "machine/surface_scan.hpp"
 
 namespace karvellon {
 
@@ -20,22 +24,201 @@ enum class RowClass {
   kAllBorder,      // nothing to paint or queue: the entry ends
   kOpenChanges,    // open from border (or the screen's edge) to border: one run, the columns
                    // themselves, queued on in the same direction
-  kOpenUnchanged,  // the same, already all in the paint colour: painted (and charged) as it is,
-                   // and the paint goes no further there
+  kOpenUnchanged,  // the same, already all in the paint colour: charged as painted, and the
+                   // paint goes no further there
   kMixed,          // anything else: the general case
 };
 
-RowClass ClassifyRow(SimdLevel level, const uint8_t* row, int first, int length, uint8_t paint,
-                     uint8_t border) {
-  const int last = first + length - 1;
-  if ((first != kClipLeft && row[first - 1] != border) ||
-      (last != kClipRight && row[last + 1] != border))
-    return RowClass::kMixed;
-  const SpanLook look = LookAtSpan(level, row + first, static_cast<size_t>(length), paint, border);
-  if (look.allBorder) return RowClass::kAllBorder;
-  if (look.anyBorder) return RowClass::kMixed;
-  return look.changed ? RowClass::kOpenChanges : RowClass::kOpenUnchanged;
+struct PaintedRun {
+  int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
+  bool changed;
+};
+
+}  // namespace
+
+// Each level's walk is one function (flattened below), its state in registers.
+#define KARVELLON_WALK inline
+
+template <typename Scan>
+class PaintWalk {
+ public:
+  using Entry = DrawingSurface::PaintEntry;
+
+  KARVELLON_WALK PaintWalk(DrawingSurface& surface, uint8_t paint, uint8_t border)
+      : pixels_(surface.pixels_.data()),
+        queue_(surface.paintQueue_.get()),
+        capacity_(surface.paintQueueCapacity_),
+        clock_(surface.clock_),
+        paint_(paint),
+        border_(border),
+        room_(clock_.UntilSync()) {}
+
+  KARVELLON_WALK void Run(int x, int y) {
+    uint8_t* row = Row(y);
+    const int right = PaintRight(row, x).end;
+    const int left = PaintLeft(row, x - 1).end;
+    const int length = right - left + 1;
+    Push(y, left, length, +1);
+    Process(Entry{static_cast<int16_t>(y), static_cast<int16_t>(left), static_cast<int16_t>(length),
+                  -1});
+    while (count_ != 0) {
+      const Entry entry = queue_[head_].entry;
+      if (++head_ == capacity_) head_ = 0;
+      --count_;
+      Process(entry);
+    }
+    Flush();
+  }
+
+ private:
+  KARVELLON_WALK uint8_t* Row(int y) { return pixels_ + static_cast<ptrdiff_t>(y) * kScreenWidth; }
+
+  KARVELLON_WALK RowClass Classify(const uint8_t* row, int first, int length) {
+    const int last = first + length - 1;
+    if ((first != kClipLeft && row[first - 1] != border_) ||
+        (last != kClipRight && row[last + 1] != border_))
+      return RowClass::kMixed;
+    const SpanLook look = Scan::Look(row + first, static_cast<size_t>(length), paint_, border_);
+    if (look.allBorder) return RowClass::kAllBorder;
+    if (look.anyBorder) return RowClass::kMixed;
+    return look.changed ? RowClass::kOpenChanges : RowClass::kOpenUnchanged;
+  }
+
+  KARVELLON_WALK void Process(const Entry& entry) {
+    const int y = entry.y + entry.direction;
+    if (y < kClipTop || y > kClipBottom) return;
+    uint8_t* row = Row(y);
+    const int first = entry.first;
+    const int length = entry.length;
+    const int last = first + length - 1;
+    switch (Classify(row, first, length)) {
+      case RowClass::kAllBorder:
+        return;
+      case RowClass::kOpenChanges:
+        Fill(row + first, static_cast<size_t>(length));
+        Charge(length);
+        Push(y, first, length, entry.direction);
+        return;
+      case RowClass::kOpenUnchanged:
+        Charge(length);
+        return;
+      case RowClass::kMixed:
+        break;
+    }
+
+    int x = first + static_cast<int>(Scan::BorderFrom(row + first, length, border_));
+    if (x > last) return;
+    const PaintedRun rightward = PaintRight(row, x);
+    PaintedRun leftward{x, false};
+    if (x == first) leftward = PaintLeft(row, first - 1);
+    // A run reaching past the entry's left end may open up space back where we came from.
+    if (first - leftward.end >= 2 && leftward.changed)
+      Push(y, leftward.end, first - leftward.end, -entry.direction);
+    // Only runs that changed the picture spread; that keeps the fill from revisiting rows.
+    if (rightward.changed || leftward.changed)
+      Push(y, leftward.end, rightward.end - leftward.end + 1, entry.direction);
+    int lastEnd = rightward.end;
+    x = rightward.end + 2;  // the pixel after a run is a border pixel or off the surface
+    while (x <= last) {
+      if (row[x] == border_) {
+        ++x;
+        continue;
+      }
+      const PaintedRun run = PaintRight(row, x);
+      if (run.changed) Push(y, x, run.end - x + 1, entry.direction);
+      lastEnd = run.end;
+      x = run.end + 2;
+    }
+    // A run reaching 2 or more pixels past the entry's right end may open up space back there.
+    if (lastEnd >= last + 2) Push(y, last + 2, lastEnd - last - 1, -entry.direction);
+  }
+
+  // Paints from x rightwards through open pixels; x itself must be open.
+  KARVELLON_WALK PaintedRun PaintRight(uint8_t* row, int x) {
+    uint8_t* start = row + x;
+    const OpenRun run =
+        Scan::OpenRunFrom(start, static_cast<size_t>(kScreenWidth - x), paint_, border_);
+    if (run.changed) Fill(start, run.length);
+    Charge(static_cast<int>(run.length));
+    return {x + static_cast<int>(run.length) - 1, run.changed};
+  }
+
+  // Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
+  // the leftmost painted column (x + 1 when empty).
+  KARVELLON_WALK PaintedRun PaintLeft(uint8_t* row, int x) {
+    int left = x;
+    bool changed = false;
+    while (left >= kClipLeft && row[left] != border_) {
+      changed = changed || row[left] != paint_;
+      row[left] = paint_;
+      --left;
+    }
+    Charge(x - left);
+    return {left + 1, changed};
+  }
+
+  KARVELLON_WALK void Fill(uint8_t* p, size_t n) {
+    if (n - 1 < 32)
+      FillShortRun(p, n, paint_);
+    else
+      Scan::Fill(p, n, paint_);
+  }
+
+  KARVELLON_WALK void Push(int y, int first, int length, int direction) {
+    if (count_ == capacity_) {
+      Flush();  // what was painted stays painted, and charged
+      RaiseFault(kOutOfMemory);
+    }
+    size_t slot = head_ + count_;
+    if (slot >= capacity_) slot -= capacity_;
+    queue_[slot].entry = Entry{static_cast<int16_t>(y), static_cast<int16_t>(first),
+                               static_cast<int16_t>(length), static_cast<int8_t>(direction)};
+    ++count_;
+  }
+
+  KARVELLON_WALK void Charge(int pixels) {
+    pending_ += static_cast<Nanos>(pixels) * kCosts.pixel;
+    if (pending_ >= room_) [[unlikely]]
+      Flush();
+  }
+
+  KARVELLON_WALK void Flush() {
+    const Nanos pending = pending_;
+    pending_ = 0;
+    clock_.Charge(pending);
+    room_ = clock_.UntilSync();
+  }
+
+  uint8_t* const pixels_;
+  DrawingSurface::PaintSlot* const queue_;
+  const size_t capacity_;
+  VirtualClock& clock_;
+  const uint8_t paint_;
+  const uint8_t border_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+  Nanos pending_ = 0;  // the runs' time not yet charged
+  Nanos room_;         // how much may gather before the clock must see it
+};
+
+#undef KARVELLON_WALK
+
+namespace {
+
+[[gnu::noinline, gnu::flatten]] void FloodScalar(DrawingSurface& surface, int x, int y,
+                                                 uint8_t paint, uint8_t border) {
+  PaintWalk<ScalarScan>(surface, paint, border).Run(x, y);
 }
+#if defined(KARVELLON_X86_LEVELS)
+[[gnu::noinline, gnu::flatten]] void FloodSse2(DrawingSurface& surface, int x, int y, uint8_t paint,
+                                               uint8_t border) {
+  PaintWalk<Sse2Scan>(surface, paint, border).Run(x, y);
+}
+[[gnu::noinline, gnu::flatten]] __attribute__((target("avx2"))) void FloodAvx2(
+    DrawingSurface& surface, int x, int y, uint8_t paint, uint8_t border) {
+  PaintWalk<Avx2Scan>(surface, paint, border).Run(x, y);
+}
+#endif
 
 }  // namespace
 
@@ -56,127 +239,20 @@ void DrawingSurface::PaintAt(Point seed, uint8_t paint, uint8_t border) {
 }
 
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
-  uint8_t* row = Row(y);
-  if (row[x] == border) return;
+  if (Row(y)[x] == border) return;
   if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
-  paintHead_ = 0;
-  paintCount_ = 0;
-  paintPending_ = 0;
-  paintRoom_ = clock_.UntilSync();
-
-  const int right = PaintRight(row, x, paint, border).end;
-  const int left = PaintLeft(row, x - 1, paint, border).end;
-  const int length = right - left + 1;
-  PushPaintEntry(y, left, length, +1);
-  ProcessPaintEntry(PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(left),
-                               static_cast<int16_t>(length), -1},
-                    paint, border);
-  while (paintCount_ != 0) {
-    const PaintEntry entry = paintQueue_[paintHead_].entry;
-    if (++paintHead_ == paintQueueCapacity_) paintHead_ = 0;
-    --paintCount_;
-    ProcessPaintEntry(entry, paint, border);
-  }
-  FlushPaintCharge();
-}
-
-void DrawingSurface::ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border) {
-  const int y = entry.y + entry.direction;
-  if (y < kClipTop || y > kClipBottom) return;
-  uint8_t* row = Row(y);
-  const int first = entry.first;
-  const int last = first + entry.length - 1;
-  switch (ClassifyRow(simd_, row, first, entry.length, paint, border)) {
-    case RowClass::kAllBorder:
+  switch (simd_) {
+#if defined(KARVELLON_X86_LEVELS)
+    case SimdLevel::kAvx2:
+      FloodAvx2(*this, x, y, paint, border);
       return;
-    case RowClass::kOpenChanges:
-      FillRun(simd_, row + first, static_cast<size_t>(entry.length), paint);
-      ChargePaint(entry.length);
-      PushPaintEntry(y, first, entry.length, entry.direction);
+    case SimdLevel::kSse2:
+      FloodSse2(*this, x, y, paint, border);
       return;
-    case RowClass::kOpenUnchanged:
-      ChargePaint(entry.length);
-      return;
-    case RowClass::kMixed:
-      break;
+#endif
+    default:
+      FloodScalar(*this, x, y, paint, border);
   }
-
-  int x = first + static_cast<int>(SkipBorder(simd_, row + first, entry.length, border));
-  if (x > last) return;
-  const PaintedRun rightward = PaintRight(row, x, paint, border);
-  PaintedRun leftward{x, false};
-  if (x == first) leftward = PaintLeft(row, first - 1, paint, border);
-  // A run reaching past the entry's left end may open up space back where we came from.
-  if (first - leftward.end >= 2 && leftward.changed)
-    PushPaintEntry(y, leftward.end, first - leftward.end, -entry.direction);
-  // Only runs that changed the picture spread; that keeps the fill from revisiting rows.
-  if (rightward.changed || leftward.changed)
-    PushPaintEntry(y, leftward.end, rightward.end - leftward.end + 1, entry.direction);
-  int lastEnd = rightward.end;
-  x = rightward.end + 2;  // the pixel after a run is a border pixel or off the surface
-  while (x <= last) {
-    if (row[x] == border) {
-      ++x;
-      continue;
-    }
-    const PaintedRun run = PaintRight(row, x, paint, border);
-    if (run.changed) PushPaintEntry(y, x, run.end - x + 1, entry.direction);
-    lastEnd = run.end;
-    x = run.end + 2;
-  }
-  // A run reaching 2 or more pixels past the entry's right end may open up space back there.
-  if (lastEnd >= last + 2) PushPaintEntry(y, last + 2, lastEnd - last - 1, -entry.direction);
-}
-
-// Paints from x rightwards through open pixels; x itself must be open.
-DrawingSurface::PaintedRun DrawingSurface::PaintRight(uint8_t* row, int x, uint8_t paint,
-                                                      uint8_t border) {
-  uint8_t* start = row + x;
-  const OpenRun run =
-      ScanOpenRun(simd_, start, static_cast<size_t>(kScreenWidth - x), paint, border);
-  if (run.changed) FillRun(simd_, start, run.length, paint);
-  ChargePaint(static_cast<int>(run.length));
-  return {x + static_cast<int>(run.length) - 1, run.changed};
-}
-
-// Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
-// the leftmost painted column (x + 1 when empty).
-DrawingSurface::PaintedRun DrawingSurface::PaintLeft(uint8_t* row, int x, uint8_t paint,
-                                                     uint8_t border) {
-  int left = x;
-  bool changed = false;
-  while (left >= kClipLeft && row[left] != border) {
-    changed = changed || row[left] != paint;
-    row[left] = paint;
-    --left;
-  }
-  ChargePaint(x - left);
-  return {left + 1, changed};
-}
-
-void DrawingSurface::PushPaintEntry(int y, int first, int length, int direction) {
-  if (paintCount_ == paintQueueCapacity_) {
-    FlushPaintCharge();  // what was painted stays painted, and charged
-    RaiseFault(kOutOfMemory);
-  }
-  size_t slot = paintHead_ + paintCount_;
-  if (slot >= paintQueueCapacity_) slot -= paintQueueCapacity_;
-  paintQueue_[slot].entry =
-      PaintEntry{static_cast<int16_t>(y), static_cast<int16_t>(first), static_cast<int16_t>(length),
-                 static_cast<int8_t>(direction)};
-  ++paintCount_;
-}
-
-void DrawingSurface::ChargePaint(int pixels) {
-  paintPending_ += static_cast<Nanos>(pixels) * kCosts.pixel;
-  if (paintPending_ >= paintRoom_) FlushPaintCharge();
-}
-
-void DrawingSurface::FlushPaintCharge() {
-  const Nanos pending = paintPending_;
-  paintPending_ = 0;
-  clock_.Charge(pending);
-  paintRoom_ = clock_.UntilSync();
 }
 
 }  // namespace karvellon

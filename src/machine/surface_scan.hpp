@@ -1,13 +1,22 @@
 // The surface's leaf scanners, the only code written for an instruction-set level: where an
-// open run ends, how much border a row starts with, what a span holds, and the long fill. Each
-// takes the level to run at; the scalar code is the reference the others are tested against.
-// Only the surface's own files use them.
+// open run ends, how much border a row starts with, what a span holds, and the long fill. One
+// struct a level with the same four functions, in line, so that code written once over them
+// (the flood paint's walk) is compiled once a level; the scalar one is the reference the
+// others are tested against. Only the surface's own files use them.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/simd_level.hpp"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KARVELLON_X86_LEVELS 1
+#include <immintrin.h>
+#endif
 
 namespace karvellon {
 
@@ -17,25 +26,183 @@ struct OpenRun {
   size_t length;
   bool changed;
 };
-OpenRun ScanOpenRun(SimdLevel level, const uint8_t* p, size_t room, uint8_t paint, uint8_t border);
 
-// How many of the n pixels from p on are border before the first open one.
-size_t SkipBorder(SimdLevel level, const uint8_t* p, size_t n, uint8_t border);
-
-// What the n pixels (1 or more) from p on hold: a border pixel, only border pixels, a pixel
-// that is not the paint colour.
+// What n pixels (1 or more) hold: a border pixel, only border pixels, a pixel that is not the
+// paint colour.
 struct SpanLook {
   bool anyBorder;
   bool allBorder;
   bool changed;
 };
-SpanLook LookAtSpan(SimdLevel level, const uint8_t* p, size_t n, uint8_t paint, uint8_t border);
-
-// n bytes of `value` from p on (a row's run, a band of rows, the whole screen).
-void FillWide(SimdLevel level, uint8_t* p, size_t n, uint8_t value);
 
 // The scanners read up to this many bytes past the last pixel they are given, and never past
 // the picture's end plus this (the picture keeps as many spare bytes after it).
 inline constexpr size_t kScanSlack = 16;
+
+#define KARVELLON_LEAF static inline
+
+struct ScalarScan {
+  static constexpr SimdLevel kLevel = SimdLevel::kScalar;
+  KARVELLON_LEAF OpenRun OpenRunFrom(const uint8_t* p, size_t room, uint8_t paint, uint8_t border) {
+    size_t i = 0;
+    bool changed = false;
+    for (; i < room && p[i] != border; ++i) changed = changed || p[i] != paint;
+    return {i, changed};
+  }
+  // How many of the n pixels from p on are border before the first open one.
+  KARVELLON_LEAF size_t BorderFrom(const uint8_t* p, size_t n, uint8_t border) {
+    size_t i = 0;
+    while (i < n && p[i] == border) ++i;
+    return i;
+  }
+  KARVELLON_LEAF SpanLook Look(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
+    SpanLook look{false, true, false};
+    for (size_t i = 0; i < n; ++i) {
+      look.anyBorder = look.anyBorder || p[i] == border;
+      look.allBorder = look.allBorder && p[i] == border;
+      look.changed = look.changed || p[i] != paint;
+    }
+    return look;
+  }
+  // n bytes of `value`, any length.
+  KARVELLON_LEAF void Fill(uint8_t* p, size_t n, uint8_t value) { std::memset(p, value, n); }
+};
+
+#if defined(KARVELLON_X86_LEVELS)
+
+// 16 pixels a compare. A last part under 16 is read in one load that may reach into the next
+// row or the picture's spare bytes; its bits past the end are masked off.
+struct Sse2Scan {
+  static constexpr SimdLevel kLevel = SimdLevel::kSse2;
+  KARVELLON_LEAF unsigned Equal(const uint8_t* p, uint8_t colour) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                         _mm_set1_epi8(static_cast<char>(colour)))));
+  }
+  KARVELLON_LEAF OpenRun OpenRunFrom(const uint8_t* p, size_t room, uint8_t paint, uint8_t border) {
+    bool changed = false;
+    for (size_t i = 0; i < room; i += 16) {
+      // Past the room counts as border: the run ends there.
+      const unsigned beyond = room - i < 16 ? ~0u << (room - i) : 0u;
+      const unsigned borders = Equal(p + i, border) | beyond;
+      const unsigned painted = Equal(p + i, paint);
+      if (borders != 0) {
+        const int open = std::countr_zero(borders);
+        const unsigned before = (1u << open) - 1;
+        return {i + static_cast<size_t>(open), changed || (~painted & before) != 0};
+      }
+      changed = changed || painted != 0xFFFFu;
+    }
+    return {room, changed};
+  }
+  KARVELLON_LEAF size_t BorderFrom(const uint8_t* p, size_t n, uint8_t border) {
+    for (size_t i = 0; i < n; i += 16) {
+      const unsigned same = Equal(p + i, border);
+      if (same != 0xFFFFu) return std::min(n, i + static_cast<size_t>(std::countr_one(same)));
+    }
+    return n;
+  }
+  KARVELLON_LEAF SpanLook Look(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
+    if (n < 16) {
+      const unsigned inside = (1u << n) - 1;
+      const unsigned borders = Equal(p, border) & inside;
+      return {borders != 0, borders == inside, (Equal(p, paint) & inside) != inside};
+    }
+    // Whole blocks, then the last 16 overlapping what was seen.
+    unsigned any = 0, all = 0xFFFFu, painted = 0xFFFFu;
+    for (size_t i = 0;; i += 16) {
+      const uint8_t* at = i + 16 <= n ? p + i : p + n - 16;
+      const unsigned borders = Equal(at, border);
+      any |= borders;
+      all &= borders;
+      painted &= Equal(at, paint);
+      if (i + 16 >= n) break;
+    }
+    return {any != 0, all == 0xFFFFu, painted != 0xFFFFu};
+  }
+  KARVELLON_LEAF void Fill(uint8_t* p, size_t n, uint8_t value) {
+    if (n < 16) {
+      std::memset(p, value, n);
+      return;
+    }
+    const __m128i values = _mm_set1_epi8(static_cast<char>(value));
+    for (size_t i = 0; i + 16 <= n; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), values);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), values);
+  }
+};
+
+#define KARVELLON_AVX2_LEAF __attribute__((target("avx2"))) static inline
+
+// 32 pixels a compare while 32 are left, a shorter rest as SSE2 does it. Code that uses it is
+// compiled for AVX2 (target attribute) and runs only where the processor has it.
+struct Avx2Scan {
+  static constexpr SimdLevel kLevel = SimdLevel::kAvx2;
+  KARVELLON_AVX2_LEAF unsigned Equal(const uint8_t* p, uint8_t colour) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                          _mm256_set1_epi8(static_cast<char>(colour)))));
+  }
+  KARVELLON_AVX2_LEAF OpenRun OpenRunFrom(const uint8_t* p, size_t room, uint8_t paint,
+                                          uint8_t border) {
+    bool changed = false;
+    size_t i = 0;
+    for (; i + 32 <= room; i += 32) {
+      const unsigned painted = Equal(p + i, paint);
+      if (const unsigned borders = Equal(p + i, border); borders != 0) {
+        const unsigned before = (1u << std::countr_zero(borders)) - 1;  // under 32 bits
+        return {i + static_cast<size_t>(std::countr_zero(borders)),
+                changed || (~painted & before) != 0};
+      }
+      changed = changed || painted != ~0u;
+    }
+    const OpenRun rest = Sse2Scan::OpenRunFrom(p + i, room - i, paint, border);
+    return {i + rest.length, changed || rest.changed};
+  }
+  KARVELLON_AVX2_LEAF size_t BorderFrom(const uint8_t* p, size_t n, uint8_t border) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+      if (const unsigned same = Equal(p + i, border); same != ~0u)
+        return i + static_cast<size_t>(std::countr_one(same));
+    return i + Sse2Scan::BorderFrom(p + i, n - i, border);
+  }
+  KARVELLON_AVX2_LEAF SpanLook Look(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
+    if (n < 32) return Sse2Scan::Look(p, n, paint, border);
+    unsigned any = 0, all = ~0u, painted = ~0u;
+    for (size_t i = 0;; i += 32) {
+      const uint8_t* at = i + 32 <= n ? p + i : p + n - 32;
+      const unsigned borders = Equal(at, border);
+      any |= borders;
+      all &= borders;
+      painted &= Equal(at, paint);
+      if (i + 32 >= n) break;
+    }
+    return {any != 0, all == ~0u, painted != ~0u};
+  }
+  KARVELLON_AVX2_LEAF void Fill(uint8_t* p, size_t n, uint8_t value) {
+    if (n < 32) {
+      Sse2Scan::Fill(p, n, value);
+      return;
+    }
+    const __m256i values = _mm256_set1_epi8(static_cast<char>(value));
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+      auto* at = reinterpret_cast<__m256i*>(p + i);
+      _mm256_storeu_si256(at, values);
+      _mm256_storeu_si256(at + 1, values);
+      _mm256_storeu_si256(at + 2, values);
+      _mm256_storeu_si256(at + 3, values);
+    }
+    for (; i + 32 <= n; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), values);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 32), values);
+  }
+};
+
+#undef KARVELLON_AVX2_LEAF
+#endif  // KARVELLON_X86_LEVELS
+#undef KARVELLON_LEAF
+
+// The long fill at a level, out of line (a clear, a band of rows, a long run).
+void FillWide(SimdLevel level, uint8_t* p, size_t n, uint8_t value);
 
 }  // namespace karvellon

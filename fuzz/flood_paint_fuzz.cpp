@@ -5,7 +5,9 @@
 // Input: a header of 11 bytes, then the region's pixels, two bits each:
 //   0 flags: bit 0 paint in the border's colour; bit 1 an outline of border round the region;
 //            bits 2-3 how the viewer watches: 0 not at all, 1 at every charge (the order of
-//            runs is checked on the region's box, with the outline), 2 once, partway through
+//            runs is checked on the region's box, with the outline), 2 once, partway through;
+//            bits 4-7 all set: an open screen round a region without outline, else a border
+//            kMargin pixels out (a paint of the whole screen takes most of a run's time)
 //   1-2 the region's left column and top row (wrapped to the screen; the region is clipped)
 //   3-4 its width (1 to 100) and height (1 to 80)
 //   5-6 the seed's column and row within the region
@@ -15,7 +17,8 @@
 //   10 the colours of each paint, two bits a paint from the lowest: 0 as given, 1 the paint in
 //      the border's colour, 2 the paint in the fourth colour, 3 paint and border swapped
 // Pixels: 0 open, 1 border, 2 the paint colour, 3 another colour. Pixels the input does not
-// give are open; outside the region (and its outline) the screen is open.
+// give are open; outside the region (and its outline) the screen is open up to the far border,
+// if any.
 //
 // Each input paints four times on one surface: the picture, the same picture again, the
 // picture with one pixel changed (open to the paint colour to border to open), and the
@@ -34,6 +37,11 @@
 #include "machine/clock.hpp"
 #include "machine/costs.hpp"
 #include "machine/surface.hpp"
+// The reference and the checks below outside the fuzzer's coverage: they check rather than are
+// checked, and the compare hooks on every pixel would make them most of a run's time.
+#if defined(__clang__)
+#define KARVELLON_REFERENCE_CODE __attribute__((no_sanitize("coverage")))
+#endif
 #include "support/reference_paint.hpp"
 
 namespace {
@@ -80,13 +88,11 @@ class Viewer : public Host {
   std::span<const uint8_t> pixels_;
 };
 
-// Whether each pixel of `seen` is that of `before` or of `after`. Kept out of the fuzzer's
-// coverage (coverage_ignore.txt), whose compare hooks on every pixel would make this loop most
-// of the run's time.
-bool OnlyBeforeOrAfter(std::span<const uint8_t> seen, std::span<const uint8_t> before,
-                       std::span<const uint8_t> after) {
+// Whether each pixel of `seen` is that of `before` or of `after`.
+KARVELLON_REFERENCE_CODE bool OnlyBeforeOrAfter(const uint8_t* seen, const uint8_t* before,
+                                                const uint8_t* after, size_t size) {
   bool all = true;
-  for (size_t i = 0; i < seen.size(); ++i) all &= seen[i] == before[i] || seen[i] == after[i];
+  for (size_t i = 0; i < size; ++i) all &= seen[i] == before[i] || seen[i] == after[i];
   return all;
 }
 
@@ -94,13 +100,15 @@ struct NoKeys : KeyboardHandler {
   void HandleKeyPress(const KeyPress&) override {}
 };
 
-// One surface for every input (a new one a run would cost more than most paints): the clock is
-// set anew, and each round clears the screen.
+// One surface, one reference and one copy of the picture for every input (new ones each run
+// would cost more than most paints): the clock is set anew, and each round clears the screen.
 struct World {
   Viewer viewer;
   VirtualClock clock;
   DrawingSurface surface{clock};
   NoKeys keys;
+  ReferencePaint reference;
+  std::vector<uint8_t> before;
   World() {
     viewer.Attach(surface.Pixels(), keys);
     surface.EnterGraphicsMode();
@@ -114,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader) return 0;
   const bool paintInBorder = (data[0] & 1) != 0;
   const bool outline = (data[0] & 2) != 0;
+  const bool openScreen = !outline && (data[0] >> 4) == 15;
   const auto watch = static_cast<Watch>(std::min((data[0] >> 2) & 3, 2));
   const int left = data[1] * kScreenWidth / 256;
   const int top = data[2] * kScreenHeight / 256;
@@ -126,6 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t other = static_cast<uint8_t>((std::max(paint, border) + 1) & 15);
   const uint8_t fourth = static_cast<uint8_t>((std::max(paint, border) + 2) & 15);
   const std::span<const uint8_t> pixels(data + kHeader, size - kHeader);
+
+  constexpr int kMargin = 24;
+  // The rows a paint can reach: within the outline, the far border or the whole screen.
+  const int reach = outline ? 1 : openScreen ? kScreenHeight : kMargin;
+  const size_t reachFirst = static_cast<size_t>(std::max(top - reach, 0)) * kScreenWidth;
+  const size_t reachEnd =
+      static_cast<size_t>(std::min(bottom + reach, kScreenHeight - 1) + 1) * kScreenWidth;
 
   // The box the paint can reach when outlined (the outline may be cut by the screen's edges).
   const std::array<int, 4> box{std::max(left - 1, 0), std::max(top - 1, 0),
@@ -148,6 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   enum class Change { kNone, kPixel, kRowPainted };
   auto draw = [&](Change change) {
+    if (!outline && !openScreen) {
+      surface.DrawBox(
+          Point{static_cast<int16_t>(left - kMargin), static_cast<int16_t>(top - kMargin)},
+          Point{static_cast<int16_t>(right + kMargin), static_cast<int16_t>(bottom + kMargin)},
+          border);
+    }
     if (outline)
       surface.DrawBox(Point{static_cast<int16_t>(box[0]), static_cast<int16_t>(box[1])},
                       Point{static_cast<int16_t>(box[2]), static_cast<int16_t>(box[3])}, border);
@@ -197,8 +219,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roundBorder = paint;
         break;
     }
-    const std::vector<uint8_t> before(surface.Pixels().begin(), surface.Pixels().end());
-    ReferencePaint reference(before);
+    // The picture before the paint is kept only for the viewer who looks partway.
+    std::vector<uint8_t>& before = world.before;
+    if (watching == Watch::kOnce) before.assign(surface.Pixels().begin(), surface.Pixels().end());
+    ReferencePaint& reference = world.reference;
+    reference.Reset(surface.Pixels());
     std::vector<uint64_t> runs;
     if (watching == Watch::kEveryCharge)
       runs = reference.Paint(seedX, seedY, roundPaint, roundBorder, box[0], box[1], box[2], box[3]);
@@ -223,7 +248,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (watching == Watch::kEveryCharge) Check(viewer.seen == runs);
     if (watching == Watch::kOnce && !viewer.once.empty()) {
       // Partway through, every pixel shows either what it was or what it becomes.
-      Check(OnlyBeforeOrAfter(viewer.once, before, reference.Picture()));
+      // (Outside the rows the paint can reach, the final picture's check covers it.)
+      Check(OnlyBeforeOrAfter(viewer.once.data() + reachFirst, before.data() + reachFirst,
+                              reference.Picture().data() + reachFirst, reachEnd - reachFirst));
     }
   }
   return 0;

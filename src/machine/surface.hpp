@@ -112,17 +112,13 @@ class DrawingSurface {
   static constexpr size_t kPaintQueueCapacity = 1 << 16;
 
  private:
-  struct PaintEntry {
-    int16_t y;
-    int16_t first;
-    int16_t length;
-    int8_t direction;  // +1 down, -1 up
-  };
   // A queue slot, left as it is when made: slots are written before they are read, and clearing
-  // a whole queue on each new surface would cost more than most paints.
+  // a whole queue on each new surface would cost more than most paints. It holds an entry's
+  // row, first column, length and direction in 16 bits each, written and read as one word (a
+  // word read back from narrower stores would wait for them).
   struct PaintSlot {
     PaintSlot() {}  // not "= default", which would have the queue zeroed
-    PaintEntry entry;
+    uint64_t entry;
   };
   template <typename Scan>
   friend class PaintWalk;  // the flood paint's walk (surface_paint.cpp)

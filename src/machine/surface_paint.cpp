@@ -7,6 +7,7 @@
 //
 // The walk is written once over the leaf scanners (surface_scan.hpp) and compiled once a
 // level; a paint picks its level's walk when it starts.
+#include <bit>
 #include <memory>
 
 #include "machine/costs.hpp"
@@ -29,6 +30,22 @@ enum class RowClass {
   kMixed,          // anything else: the general case
 };
 
+// A queue entry: the row it was made on, its columns, and the direction it leads in.
+struct Entry {
+  int y, first, length, direction;  // direction +1 down, -1 up
+};
+
+uint64_t Pack(const Entry& e) {
+  return uint64_t{static_cast<uint16_t>(e.y)} | uint64_t{static_cast<uint16_t>(e.first)} << 16 |
+         uint64_t{static_cast<uint16_t>(e.length)} << 32 |
+         uint64_t{static_cast<uint16_t>(e.direction)} << 48;
+}
+
+Entry Unpack(uint64_t word) {
+  return {static_cast<int16_t>(word), static_cast<int16_t>(word >> 16),
+          static_cast<int16_t>(word >> 32), static_cast<int16_t>(word >> 48)};
+}
+
 struct PaintedRun {
   int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
   bool changed;
@@ -42,12 +59,11 @@ struct PaintedRun {
 template <typename Scan>
 class PaintWalk {
  public:
-  using Entry = DrawingSurface::PaintEntry;
-
   KARVELLON_WALK PaintWalk(DrawingSurface& surface, uint8_t paint, uint8_t border)
       : pixels_(surface.pixels_.data()),
         queue_(surface.paintQueue_.get()),
         capacity_(surface.paintQueueCapacity_),
+        mask_(std::bit_ceil(capacity_) - 1),
         clock_(surface.clock_),
         paint_(paint),
         border_(border),
@@ -59,12 +75,9 @@ class PaintWalk {
     const int left = PaintLeft(row, x - 1).end;
     const int length = right - left + 1;
     Push(y, left, length, +1);
-    Process(Entry{static_cast<int16_t>(y), static_cast<int16_t>(left), static_cast<int16_t>(length),
-                  -1});
-    while (count_ != 0) {
-      const Entry entry = queue_[head_].entry;
-      if (++head_ == capacity_) head_ = 0;
-      --count_;
+    Process(Entry{y, left, length, -1});
+    while (head_ != tail_) {
+      const Entry entry = Unpack(queue_[head_++ & mask_].entry);
       Process(entry);
     }
     Flush();
@@ -146,15 +159,13 @@ class PaintWalk {
   // Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
   // the leftmost painted column (x + 1 when empty).
   KARVELLON_WALK PaintedRun PaintLeft(uint8_t* row, int x) {
-    int left = x;
-    bool changed = false;
-    while (left >= kClipLeft && row[left] != border_) {
-      changed = changed || row[left] != paint_;
-      row[left] = paint_;
-      --left;
-    }
-    Charge(x - left);
-    return {left + 1, changed};
+    if (x < kClipLeft) return {x + 1, false};
+    const OpenRun run =
+        Scan::OpenRunBackFrom(row + x, static_cast<size_t>(x - kClipLeft + 1), paint_, border_);
+    const int left = x - static_cast<int>(run.length) + 1;
+    if (run.changed) Fill(row + left, run.length);
+    Charge(static_cast<int>(run.length));
+    return {left, run.changed};
   }
 
   KARVELLON_WALK void Fill(uint8_t* p, size_t n) {
@@ -165,15 +176,11 @@ class PaintWalk {
   }
 
   KARVELLON_WALK void Push(int y, int first, int length, int direction) {
-    if (count_ == capacity_) {
+    if (tail_ - head_ == capacity_) {
       Flush();  // what was painted stays painted, and charged
       RaiseFault(kOutOfMemory);
     }
-    size_t slot = head_ + count_;
-    if (slot >= capacity_) slot -= capacity_;
-    queue_[slot].entry = Entry{static_cast<int16_t>(y), static_cast<int16_t>(first),
-                               static_cast<int16_t>(length), static_cast<int8_t>(direction)};
-    ++count_;
+    queue_[tail_++ & mask_].entry = Pack(Entry{y, first, length, direction});
   }
 
   KARVELLON_WALK void Charge(int pixels) {
@@ -191,12 +198,13 @@ class PaintWalk {
 
   uint8_t* const pixels_;
   DrawingSurface::PaintSlot* const queue_;
-  const size_t capacity_;
+  const size_t capacity_;  // entries that may wait at once
+  const size_t mask_;      // of the slots, a power of two not below the capacity
   VirtualClock& clock_;
   const uint8_t paint_;
   const uint8_t border_;
-  size_t head_ = 0;
-  size_t count_ = 0;
+  size_t head_ = 0;  // entries taken and entries queued since the paint began
+  size_t tail_ = 0;
   Nanos pending_ = 0;  // the runs' time not yet charged
   Nanos room_;         // how much may gather before the clock must see it
 };
@@ -240,7 +248,7 @@ void DrawingSurface::PaintAt(Point seed, uint8_t paint, uint8_t border) {
 
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   if (Row(y)[x] == border) return;
-  if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
+  if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(std::bit_ceil(paintQueueCapacity_));
   switch (simd_) {
 #if defined(KARVELLON_X86_LEVELS)
     case SimdLevel::kAvx2:

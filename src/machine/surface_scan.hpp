@@ -49,6 +49,14 @@ struct ScalarScan {
     for (; i < room && p[i] != border; ++i) changed = changed || p[i] != paint;
     return {i, changed};
   }
+  // The same leftwards: the open pixels p[0], p[-1], ... (at most `room`).
+  KARVELLON_LEAF OpenRun OpenRunBackFrom(const uint8_t* p, size_t room, uint8_t paint,
+                                         uint8_t border) {
+    size_t i = 0;
+    bool changed = false;
+    for (; i < room && *(p - i) != border; ++i) changed = changed || *(p - i) != paint;
+    return {i, changed};
+  }
   // How many of the n pixels from p on are border before the first open one.
   KARVELLON_LEAF size_t BorderFrom(const uint8_t* p, size_t n, uint8_t border) {
     size_t i = 0;
@@ -95,6 +103,25 @@ struct Sse2Scan {
     }
     return {room, changed};
   }
+  // 16 pixels a compare while 16 are left (never reading before the row's start), then one
+  // at a time.
+  KARVELLON_LEAF OpenRun OpenRunBackFrom(const uint8_t* p, size_t room, uint8_t paint,
+                                         uint8_t border) {
+    bool changed = false;
+    size_t i = 0;
+    for (; i + 16 <= room; i += 16) {
+      const uint8_t* at = p - i - 15;  // bit 15 is p - i
+      const unsigned painted = Equal(at, paint);
+      if (const unsigned borders = Equal(at, border); borders != 0) {
+        const int nearest = 31 - std::countl_zero(borders);
+        const unsigned open = 0xFFFFu & ~((2u << nearest) - 1);
+        return {i + static_cast<size_t>(15 - nearest), changed || (~painted & open) != 0};
+      }
+      changed = changed || painted != 0xFFFFu;
+    }
+    const OpenRun rest = ScalarScan::OpenRunBackFrom(p - i, room - i, paint, border);
+    return {i + rest.length, changed || rest.changed};
+  }
   KARVELLON_LEAF size_t BorderFrom(const uint8_t* p, size_t n, uint8_t border) {
     for (size_t i = 0; i < n; i += 16) {
       const unsigned same = Equal(p + i, border);
@@ -102,23 +129,30 @@ struct Sse2Scan {
     }
     return n;
   }
+  struct Seen {
+    __m128i any, all, painted;
+  };
+  KARVELLON_LEAF void Take(const uint8_t* at, __m128i borders, __m128i paints, Seen& seen) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i same = _mm_cmpeq_epi8(v, borders);
+    seen.any = _mm_or_si128(seen.any, same);
+    seen.all = _mm_and_si128(seen.all, same);
+    seen.painted = _mm_and_si128(seen.painted, _mm_cmpeq_epi8(v, paints));
+  }
   KARVELLON_LEAF SpanLook Look(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
     if (n < 16) {
       const unsigned inside = (1u << n) - 1;
       const unsigned borders = Equal(p, border) & inside;
       return {borders != 0, borders == inside, (Equal(p, paint) & inside) != inside};
     }
-    // Whole blocks, then the last 16 overlapping what was seen.
-    unsigned any = 0, all = 0xFFFFu, painted = 0xFFFFu;
-    for (size_t i = 0;; i += 16) {
-      const uint8_t* at = i + 16 <= n ? p + i : p + n - 16;
-      const unsigned borders = Equal(at, border);
-      any |= borders;
-      all &= borders;
-      painted &= Equal(at, paint);
-      if (i + 16 >= n) break;
-    }
-    return {any != 0, all == 0xFFFFu, painted != 0xFFFFu};
+    const __m128i borders = _mm_set1_epi8(static_cast<char>(border));
+    const __m128i paints = _mm_set1_epi8(static_cast<char>(paint));
+    Seen seen{_mm_setzero_si128(), _mm_set1_epi8(-1), _mm_set1_epi8(-1)};
+    // Whole blocks before the last 16, then the last 16 (overlapping what was seen).
+    for (size_t i = 0; i + 16 < n; i += 16) Take(p + i, borders, paints, seen);
+    Take(p + n - 16, borders, paints, seen);
+    return {_mm_movemask_epi8(seen.any) != 0, _mm_movemask_epi8(seen.all) == 0xFFFF,
+            _mm_movemask_epi8(seen.painted) != 0xFFFF};
   }
   KARVELLON_LEAF void Fill(uint8_t* p, size_t n, uint8_t value) {
     if (n < 16) {
@@ -159,6 +193,11 @@ struct Avx2Scan {
     const OpenRun rest = Sse2Scan::OpenRunFrom(p + i, room - i, paint, border);
     return {i + rest.length, changed || rest.changed};
   }
+  // Leftward runs are short (a pocket beside an entry): as SSE2 finds them.
+  KARVELLON_AVX2_LEAF OpenRun OpenRunBackFrom(const uint8_t* p, size_t room, uint8_t paint,
+                                              uint8_t border) {
+    return Sse2Scan::OpenRunBackFrom(p, room, paint, border);
+  }
   KARVELLON_AVX2_LEAF size_t BorderFrom(const uint8_t* p, size_t n, uint8_t border) {
     size_t i = 0;
     for (; i + 32 <= n; i += 32)
@@ -166,18 +205,50 @@ struct Avx2Scan {
         return i + static_cast<size_t>(std::countr_one(same));
     return i + Sse2Scan::BorderFrom(p + i, n - i, border);
   }
+  // Whether the n pixels (32 or more) hold a `colour` pixel; whether all of them are one.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static inline __m256i Load(
+      const uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
   KARVELLON_AVX2_LEAF SpanLook Look(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
     if (n < 32) return Sse2Scan::Look(p, n, paint, border);
-    unsigned any = 0, all = ~0u, painted = ~0u;
-    for (size_t i = 0;; i += 32) {
-      const uint8_t* at = i + 32 <= n ? p + i : p + n - 32;
-      const unsigned borders = Equal(at, border);
-      any |= borders;
-      all &= borders;
-      painted &= Equal(at, paint);
-      if (i + 32 >= n) break;
+    const __m256i borders = _mm256_set1_epi8(static_cast<char>(border));
+    const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
+    // Border bytes or-ed up, paint bytes and-ed up: 128 pixels a step, then 32 a step, then the
+    // last 32 (overlapping what was seen).
+    __m256i any = _mm256_setzero_si256(), painted = _mm256_set1_epi8(-1);
+    size_t i = 0;
+    for (; i + 128 < n; i += 128) {
+      const __m256i a = Load(p + i), b = Load(p + i + 32), c = Load(p + i + 64),
+                    d = Load(p + i + 96);
+      any = _mm256_or_si256(
+          any, _mm256_or_si256(
+                   _mm256_or_si256(_mm256_cmpeq_epi8(a, borders), _mm256_cmpeq_epi8(b, borders)),
+                   _mm256_or_si256(_mm256_cmpeq_epi8(c, borders), _mm256_cmpeq_epi8(d, borders))));
+      painted = _mm256_and_si256(
+          painted,
+          _mm256_and_si256(
+              _mm256_and_si256(_mm256_cmpeq_epi8(a, paints), _mm256_cmpeq_epi8(b, paints)),
+              _mm256_and_si256(_mm256_cmpeq_epi8(c, paints), _mm256_cmpeq_epi8(d, paints))));
     }
-    return {any != 0, all == ~0u, painted != ~0u};
+    for (;; i += 32) {
+      const bool last = i + 32 >= n;
+      const __m256i v = Load(last ? p + n - 32 : p + i);
+      any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v, borders));
+      painted = _mm256_and_si256(painted, _mm256_cmpeq_epi8(v, paints));
+      if (last) break;
+    }
+    const bool anyBorder = _mm256_movemask_epi8(any) != 0;
+    // Only a span holding border can be all border: then a second look (a region's last row).
+    bool allBorder = false;
+    if (anyBorder) {
+      __m256i all = _mm256_set1_epi8(-1);
+      for (size_t j = 0; j + 32 < n; j += 32)
+        all = _mm256_and_si256(all, _mm256_cmpeq_epi8(Load(p + j), borders));
+      all = _mm256_and_si256(all, _mm256_cmpeq_epi8(Load(p + n - 32), borders));
+      allBorder = _mm256_movemask_epi8(all) == -1;
+    }
+    return {anyBorder, allBorder, _mm256_movemask_epi8(painted) != -1};
   }
   KARVELLON_AVX2_LEAF void Fill(uint8_t* p, size_t n, uint8_t value) {
     if (n < 32) {

@@ -45,6 +45,12 @@ void ExpectSameAsScalar() {
         const OpenRun want = ScalarScan::OpenRunFrom(p, n, paint, 1);
         EXPECT_EQ(run.length, want.length);
         EXPECT_EQ(run.changed, want.changed);
+        // Leftwards from the run's last pixel, over as many pixels as lie before it.
+        const uint8_t* end = p + n - 1;
+        const OpenRun back = Scan::OpenRunBackFrom(end, start + n, paint, 1);
+        const OpenRun wantBack = ScalarScan::OpenRunBackFrom(end, start + n, paint, 1);
+        EXPECT_EQ(back.length, wantBack.length);
+        EXPECT_EQ(back.changed, wantBack.changed);
         const SpanLook look = Scan::Look(p, n, paint, 1);
         const SpanLook wantLook = ScalarScan::Look(p, n, paint, 1);
         EXPECT_EQ(look.anyBorder, wantLook.anyBorder);

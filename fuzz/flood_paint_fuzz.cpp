@@ -14,8 +14,8 @@
 //   7 the paint colour and 8 the border colour (low four bits each)
 //   9 the pixel changed before the third paint, whose row is painted before the fourth, and
 //     the partway point
-//   10 the colours of each paint, two bits a paint from the lowest: 0 as given, 1 the paint in
-//      the border's colour, 2 the paint in the fourth colour, 3 paint and border swapped
+//   10 the paint colour of each paint, two bits a paint from the lowest: 0 as given, 1 the
+//      border's colour, 2 a fourth colour, 3 the other colour of the picture (the border stays)
 // Pixels: 0 open, 1 border, 2 the paint colour, 3 another colour. Pixels the input does not
 // give are open; outside the region (and its outline) the screen is open up to the far border,
 // if any.
@@ -101,7 +101,8 @@ struct NoKeys : KeyboardHandler {
 };
 
 // One surface, one reference and one copy of the picture for every input (new ones each run
-// would cost more than most paints): the clock is set anew, and each round clears the screen.
+// would cost more than most paints): the clock is set anew, and each round clears the rows the
+// round before it may have drawn or painted on.
 struct World {
   Viewer viewer;
   VirtualClock clock;
@@ -109,6 +110,7 @@ struct World {
   NoKeys keys;
   ReferencePaint reference;
   std::vector<uint8_t> before;
+  int dirtyTop = 0, dirtyBottom = -1;  // rows that may hold more than the open colour 0
   World() {
     viewer.Attach(surface.Pixels(), keys);
     surface.EnterGraphicsMode();
@@ -137,11 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> pixels(data + kHeader, size - kHeader);
 
   constexpr int kMargin = 24;
-  // The rows a paint can reach: within the outline, the far border or the whole screen.
-  const int reach = outline ? 1 : openScreen ? kScreenHeight : kMargin;
-  const size_t reachFirst = static_cast<size_t>(std::max(top - reach, 0)) * kScreenWidth;
-  const size_t reachEnd =
-      static_cast<size_t>(std::min(bottom + reach, kScreenHeight - 1) + 1) * kScreenWidth;
 
   // The box the paint can reach when outlined (the outline may be cut by the screen's edges).
   const std::array<int, 4> box{std::max(left - 1, 0), std::max(top - 1, 0),
@@ -204,9 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int round = 0;
   for (const Change change : {Change::kNone, Change::kNone, Change::kPixel, Change::kRowPainted}) {
     // Back to an open screen, then the picture (the rounds share the surface and its paint).
-    surface.ClearScreen();
+    if (world.dirtyTop <= world.dirtyBottom)
+      surface.FillBox(Point{0, static_cast<int16_t>(world.dirtyTop)},
+                      Point{kScreenWidth - 1, static_cast<int16_t>(world.dirtyBottom)}, 0);
     draw(change);
-    uint8_t roundPaint = paint, roundBorder = border;
+    uint8_t roundPaint = paint;
+    const uint8_t roundBorder = border;
     switch ((data[10] >> (2 * round++)) & 3) {
       case 1:
         roundPaint = border;
@@ -215,10 +215,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roundPaint = fourth;
         break;
       case 3:
-        roundPaint = border;
-        roundBorder = paint;
+        roundPaint = other;
         break;
     }
+    // The rows the paint can reach: within the outline, the far border or the whole screen.
+    const int reach = openScreen ? kScreenHeight : outline ? 1 : kMargin;
+    world.dirtyTop = std::max(top - reach, 0);
+    world.dirtyBottom = std::min(bottom + reach, kScreenHeight - 1);
+    const size_t reachFirst = static_cast<size_t>(world.dirtyTop) * kScreenWidth;
+    const size_t reachEnd = static_cast<size_t>(world.dirtyBottom + 1) * kScreenWidth;
     // The picture before the paint is kept only for the viewer who looks partway.
     std::vector<uint8_t>& before = world.before;
     if (watching == Watch::kOnce) before.assign(surface.Pixels().begin(), surface.Pixels().end());

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <span>
 #include <utility>
@@ -21,13 +22,21 @@
 
 namespace karvellon::testing {
 
-// FNV-1a over the rows of a box (left, top, right, bottom) of a picture.
+// A digest of the rows of a box (left, top, right, bottom) of a picture: FNV-1a over 8 pixels
+// at a time, and the pixels left over one at a time.
 KARVELLON_REFERENCE_CODE inline uint64_t BoxDigest(std::span<const uint8_t> pixels,
                                                    const std::array<int, 4>& box) {
   uint64_t digest = 14695981039346656037u;
-  for (int y = box[1]; y <= box[3]; ++y) {
+  const int left = box[0], top = box[1], right = box[2], bottom = box[3];
+  for (int y = top; y <= bottom; ++y) {
     const uint8_t* row = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
-    for (int x = box[0]; x <= box[2]; ++x) digest = (digest ^ row[x]) * 1099511628211u;
+    int x = left;
+    for (; x + 8 <= right + 1; x += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + x, sizeof word);
+      digest = (digest ^ word) * 1099511628211u;
+    }
+    for (; x <= right; ++x) digest = (digest ^ row[x]) * 1099511628211u;
   }
   return digest;
 }
@@ -93,21 +102,25 @@ class ReferencePaint {
     if (pixels != 0 && digests_) seen_.push_back(BoxDigest(pixels_, box_));
   }
   KARVELLON_REFERENCE_CODE Run Right(int y, int x) {
+    uint8_t* row = &At(0, y);
+    const uint8_t paint = paint_, border = border_;
     int end = x;
     bool changed = false;
-    for (; end < kScreenWidth && At(end, y) != border_; ++end) {
-      changed = changed || At(end, y) != paint_;
-      At(end, y) = paint_;
+    for (; end < kScreenWidth && row[end] != border; ++end) {
+      changed = changed || row[end] != paint;
+      row[end] = paint;
     }
     Seen(end - x);
     return {end - 1, changed};
   }
   KARVELLON_REFERENCE_CODE Run Left(int y, int x) {
+    uint8_t* row = &At(0, y);
+    const uint8_t paint = paint_, border = border_;
     int left = x;
     bool changed = false;
-    for (; left >= 0 && At(left, y) != border_; --left) {
-      changed = changed || At(left, y) != paint_;
-      At(left, y) = paint_;
+    for (; left >= 0 && row[left] != border; --left) {
+      changed = changed || row[left] != paint;
+      row[left] = paint;
     }
     Seen(x - left);
     return {left + 1, changed};

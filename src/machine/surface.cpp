@@ -137,7 +137,10 @@ DrawingSurface::DrawingSurface(VirtualClock& clock) : DrawingSurface(clock, kPai
 DrawingSurface::DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity)
     : clock_(clock),
       pixels_(kScreenPixels + kPixelSlack, kBackground),
-      paintQueueCapacity_(std::max<size_t>(paintQueueCapacity, 1)) {}
+      paintQueueCapacity_(std::max<size_t>(paintQueueCapacity, 1)),
+      simd_(ActiveSimdLevel()) {
+  static_assert(kPixelSlack >= kScanSlack);
+}
 
 void DrawingSurface::NotInGraphics() {
   RaiseFault(kIllegalFunctionCall);
@@ -157,7 +160,7 @@ void DrawingSurface::ResetState() {
 
 void DrawingSurface::EnterGraphicsMode() {
   graphics_ = true;
-  FillWide(pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
+  FillWide(simd_, pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
   ResetState();
 }
 
@@ -167,7 +170,7 @@ void DrawingSurface::LeaveGraphicsMode() {
 
 void DrawingSurface::ClearScreen() {
   RequireGraphics();
-  FillWide(pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
+  FillWide(simd_, pixels_.data(), static_cast<size_t>(kScreenPixels), kBackground);
   ResetState();
 }
 
@@ -195,7 +198,7 @@ void DrawingSurface::Line(Point a, Point b) {
   if (lineStyle_ == 0xFFFF) {
     // Solid: rotating the pattern changes nothing, so runs need no per-pixel bookkeeping.
     if (dy == 0) {
-      FillRun(start, static_cast<size_t>(dx) + 1, colour_);
+      FillRun(simd_, start, static_cast<size_t>(dx) + 1, colour_);
       written = dx + 1;
     } else if (dx == 0) {
       uint8_t* pixel = start;
@@ -257,7 +260,7 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
     constexpr int kBandRows = 16;
     for (int y = top; y <= bottom; y += kBandRows) {
       const int rows = std::min(kBandRows, bottom - y + 1);
-      FillWide(Row(y), static_cast<size_t>(rows) * kScreenWidth, colour_);
+      FillWide(simd_, Row(y), static_cast<size_t>(rows) * kScreenWidth, colour_);
       clock_.Charge(static_cast<Nanos>(rows) * kScreenWidth * kCosts.pixel);
     }
     return;
@@ -269,13 +272,13 @@ void DrawingSurface::FillBox(Point p1, Point p2, int16_t colour) {
     if (width <= 32) {
       for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillShortRun(row, width, colour_);
     } else {
-      for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(row, width, colour_);
+      for (int y = top; y <= bottom; ++y, row += kScreenWidth) FillRun(simd_, row, width, colour_);
     }
     clock_.Charge(boxCost);
     return;
   }
   for (int y = top; y <= bottom; ++y, row += kScreenWidth) {
-    FillRun(row, width, colour_);
+    FillRun(simd_, row, width, colour_);
     // Charged row by row so that a viewer sees a large box appear.
     clock_.Charge(rowCost);
   }
@@ -338,7 +341,7 @@ void DrawingSurface::Stroke(Point from, Point to) {
       if (pixels <= 32) {
         FillShortRun(start, static_cast<size_t>(pixels), colour_);
       } else {
-        FillRun(start, static_cast<size_t>(pixels), colour_);
+        FillRun(simd_, start, static_cast<size_t>(pixels), colour_);
       }
       clock_.Charge(pixels * kCosts.pixel);
       return;

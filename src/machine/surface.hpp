@@ -11,9 +11,12 @@
 
 #include "core/host.hpp"
 #include "machine/clock.hpp"
-#include "machine/small_paint.hpp"
+#include "machine/simd_level.hpp"
 
 namespace karvellon {
+
+template <typename Scan>
+class PaintWalk;
 
 struct Point {
   int16_t x = 0;
@@ -113,23 +116,16 @@ class DrawingSurface {
   static constexpr size_t kPaintQueueCapacity = 1 << 16;
 
  private:
-  struct PaintEntry {
-    int16_t y;
-    int16_t first;
-    int16_t length;
-    int8_t direction;  // +1 down, -1 up
-  };
   // A queue slot, left as it is when made: slots are written before they are read, and clearing
-  // a whole queue on each new surface would cost more than most paints. (An entry of its own
-  // stays a plain aggregate, which the compiler moves about in one piece.)
+  // a whole queue on each new surface would cost more than most paints. It holds an entry's
+  // row, first column, length and direction in 16 bits each, written and read as one word (a
+  // word read back from narrower stores would wait for them).
   struct PaintSlot {
     PaintSlot() {}  // not "= default", which would have the queue zeroed
-    PaintEntry entry;
+    uint64_t entry;
   };
-  struct PaintedRun {
-    int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
-    bool changed;
-  };
+  template <typename Scan>
+  friend class PaintWalk;  // the flood paint's walk (surface_paint.cpp)
 
   // Every drawing call checks the mode, so the check is inline and its fault out of line.
   void RequireGraphics() const {
@@ -141,25 +137,13 @@ class DrawingSurface {
   void ResetState();
   // The clipped line from a to b in the current colour and line style.
   void Line(Point a, Point b);
+  // The flood paint's walk (surface_paint.cpp), at the leaf scanners' level.
   void Flood(int x, int y, uint8_t paint, uint8_t border);
-  // The paint row by row through the queue, each run charged as it is painted.
-  [[gnu::noinline]] void FloodRows(int x, int y, uint8_t paint, uint8_t border);
-  bool WalkAtOnce(int y, int first, int length, uint8_t paint, uint8_t border);
-  // The row a span leads to, when it is open just where the span is, from border to border:
-  // painted, and kOn if that changed it (the span walks on) or kStops if not. kStops too when
-  // the row is all border there. kOther, with nothing painted, when the row needs the general
-  // case.
-  enum class Walk { kOn, kStops, kOther };
-  Walk WalkRow(uint8_t* row, int first, int length, uint8_t paint, uint8_t border);
-  void ProcessPaintEntry(const PaintEntry& entry, uint8_t paint, uint8_t border);
-  PaintedRun PaintRight(uint8_t* row, int x, uint8_t paint, uint8_t border);
-  PaintedRun PaintLeft(uint8_t* row, int x, uint8_t paint, uint8_t border);
-  void PushPaintEntry(int y, int first, int length, int direction);
   uint8_t* Row(int y) { return pixels_.data() + static_cast<ptrdiff_t>(y) * kScreenWidth; }
 
   VirtualClock& clock_;
-  // The screen, and after it kPixelSlack bytes that are never drawn: a 16-byte load from any
-  // pixel stays inside, so short spans are read in one load.
+  // The screen, and after it bytes that are never drawn, for the scanners' reads past a span's
+  // end (kScanSlack).
   static constexpr size_t kPixelSlack = 16;
   std::vector<uint8_t> pixels_;
   bool graphics_ = false;
@@ -170,10 +154,8 @@ class DrawingSurface {
   // The paint queue: a ring of fixed capacity, allocated (not cleared) at the first paint.
   size_t paintQueueCapacity_;
   std::unique_ptr<PaintSlot[]> paintQueue_;
-  size_t paintHead_ = 0;
-  size_t paintCount_ = 0;
-  // Small regions' paints, made at the first paint.
-  std::unique_ptr<SmallPaint> smallPaint_;
+  // The leaf scanners' instruction-set level, as in force when the surface was made.
+  SimdLevel simd_;
 };
 
 }  // namespace karvellon

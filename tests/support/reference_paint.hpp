@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <span>
 #include <utility>
@@ -12,32 +13,58 @@
 
 #include "machine/surface.hpp"
 
+// A fuzz target defines this as what keeps the fuzzer's coverage out of the reference (which
+// checks rather than is checked, and whose compare hooks on every pixel would cost most of a
+// run's time).
+#if !defined(KARVELLON_REFERENCE_CODE)
+#define KARVELLON_REFERENCE_CODE
+#endif
+
 namespace karvellon::testing {
 
-// FNV-1a over the rows of a box (left, top, right, bottom) of a picture.
-inline uint64_t BoxDigest(std::span<const uint8_t> pixels, const std::array<int, 4>& box) {
+// A digest of the rows of a box (left, top, right, bottom) of a picture: FNV-1a over 8 pixels
+// at a time, and the pixels left over one at a time.
+KARVELLON_REFERENCE_CODE inline uint64_t BoxDigest(std::span<const uint8_t> pixels,
+                                                   const std::array<int, 4>& box) {
   uint64_t digest = 14695981039346656037u;
-  for (int y = box[1]; y <= box[3]; ++y) {
+  const int left = box[0], top = box[1], right = box[2], bottom = box[3];
+  for (int y = top; y <= bottom; ++y) {
     const uint8_t* row = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
-    for (int x = box[0]; x <= box[2]; ++x) digest = (digest ^ row[x]) * 1099511628211u;
+    int x = left;
+    for (; x + 8 <= right + 1; x += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + x, sizeof word);
+      digest = (digest ^ word) * 1099511628211u;
+    }
+    for (; x <= right; ++x) digest = (digest ^ row[x]) * 1099511628211u;
   }
   return digest;
 }
 
 class ReferencePaint {
  public:
-  explicit ReferencePaint(std::vector<uint8_t> pixels) : pixels_(std::move(pixels)) {}
+  explicit ReferencePaint(std::vector<uint8_t> pixels)
+      : pixels_(std::move(pixels)), base_(pixels_.data()) {}
+  ReferencePaint() = default;
+  // Starts again on another picture, keeping the memory it has.
+  KARVELLON_REFERENCE_CODE void Reset(std::span<const uint8_t> pixels) {
+    pixels_.assign(pixels.begin(), pixels.end());
+    base_ = pixels_.data();
+    queue_.clear();
+    seen_.clear();
+    written_ = 0;
+  }
 
   // A digest of the picture after each run, over the box (left, top)-(right, bottom).
-  std::vector<uint64_t> Paint(int x, int y, uint8_t paint, uint8_t border, int left, int top,
-                              int right, int bottom) {
+  KARVELLON_REFERENCE_CODE std::vector<uint64_t> Paint(int x, int y, uint8_t paint, uint8_t border,
+                                                       int left, int top, int right, int bottom) {
     box_ = {left, top, right, bottom};
     digests_ = true;
     Flood(x, y, paint, border);
     return std::move(seen_);
   }
   // The same without the digests, for the picture and the pixels written alone.
-  void Paint(int x, int y, uint8_t paint, uint8_t border) {
+  KARVELLON_REFERENCE_CODE void Paint(int x, int y, uint8_t paint, uint8_t border) {
     digests_ = false;
     Flood(x, y, paint, border);
   }
@@ -53,7 +80,7 @@ class ReferencePaint {
     int end;
     bool changed;
   };
-  void Flood(int x, int y, uint8_t paint, uint8_t border) {
+  KARVELLON_REFERENCE_CODE void Flood(int x, int y, uint8_t paint, uint8_t border) {
     paint_ = paint;
     border_ = border;
     if (At(x, y) == border) return;
@@ -67,32 +94,38 @@ class ReferencePaint {
       Entry(item);
     }
   }
-  uint8_t& At(int x, int y) { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
-  void Seen(int pixels) {
+  KARVELLON_REFERENCE_CODE uint8_t& At(int x, int y) {
+    return base_[static_cast<size_t>(y) * kScreenWidth + x];
+  }
+  KARVELLON_REFERENCE_CODE void Seen(int pixels) {
     written_ += pixels;
     if (pixels != 0 && digests_) seen_.push_back(BoxDigest(pixels_, box_));
   }
-  Run Right(int y, int x) {
+  KARVELLON_REFERENCE_CODE Run Right(int y, int x) {
+    uint8_t* row = &At(0, y);
+    const uint8_t paint = paint_, border = border_;
     int end = x;
     bool changed = false;
-    for (; end < kScreenWidth && At(end, y) != border_; ++end) {
-      changed = changed || At(end, y) != paint_;
-      At(end, y) = paint_;
+    for (; end < kScreenWidth && row[end] != border; ++end) {
+      changed = changed || row[end] != paint;
+      row[end] = paint;
     }
     Seen(end - x);
     return {end - 1, changed};
   }
-  Run Left(int y, int x) {
+  KARVELLON_REFERENCE_CODE Run Left(int y, int x) {
+    uint8_t* row = &At(0, y);
+    const uint8_t paint = paint_, border = border_;
     int left = x;
     bool changed = false;
-    for (; left >= 0 && At(left, y) != border_; --left) {
-      changed = changed || At(left, y) != paint_;
-      At(left, y) = paint_;
+    for (; left >= 0 && row[left] != border; --left) {
+      changed = changed || row[left] != paint;
+      row[left] = paint;
     }
     Seen(x - left);
     return {left + 1, changed};
   }
-  void Entry(const Item& item) {
+  KARVELLON_REFERENCE_CODE void Entry(const Item& item) {
     const int y = item.y + item.direction;
     if (y < 0 || y >= kScreenHeight) return;
     const int first = item.first;
@@ -123,6 +156,7 @@ class ReferencePaint {
   }
 
   std::vector<uint8_t> pixels_;
+  uint8_t* base_ = nullptr;  // pixels_.data()
   std::array<int, 4> box_{};
   bool digests_ = false;
   uint8_t paint_ = 0;

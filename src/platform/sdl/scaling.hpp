@@ -2,15 +2,9 @@
 // black bars; a window smaller than the picture gets a fractional scale that keeps 4:3.
 #pragma once
 
-namespace karvellon {
+#include "record/changed_rects.hpp"
 
-struct PictureRect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  friend bool operator==(const PictureRect&, const PictureRect&) = default;
-};
+namespace karvellon {
 
 // The picture's place in an output of `width` x `height` pixels.
 PictureRect FitPicture(int width, int height);

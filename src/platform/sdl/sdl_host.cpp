@@ -17,11 +17,11 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/sdl/changed_rects.hpp"
 #include "platform/sdl/display_probe.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/x_session.hpp"
+#include "record/changed_rects.hpp"
 #include "record/png_writer.hpp"
 
 namespace karvellon {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/pacer.hpp"
-#include "platform/sdl/changed_rects.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/sdl/square_wave.hpp"
@@ -38,48 +37,6 @@ TEST(FitPicture, WholeScalesCentredAndFourThreeKept) {
   EXPECT_EQ(WholeScaleThatFits(1920, 1080), 2);
   EXPECT_EQ(WholeScaleThatFits(1600, 1200), 2);
   EXPECT_EQ(WholeScaleThatFits(800, 400), 1);  // never below 1
-}
-
-// The rectangles a frame sends: every changed pixel in one of them, few of them, and little
-// unchanged picture in them.
-TEST(ChangedRects, CoverWhatChangedInFewRectangles) {
-  struct Box {
-    int x, y, w, h;
-  };
-  struct Case {
-    const char* what;
-    std::vector<Box> painted;
-    std::vector<PictureRect> want;
-  } const cases[] = {
-      {"nothing", {}, {}},
-      {"one pixel", {{5, 7, 1, 1}}, {{5, 7, 1, 1}}},
-      {"a box", {{100, 100, 10, 10}}, {{100, 100, 10, 10}}},
-      {"the whole picture", {{0, 0, 640, 480}}, {{0, 0, 640, 480}}},
-      // A marker's cell and the counter: rows apart, so two rectangles, not the band between.
-      {"two boxes rows apart",
-       {{10, 10, 5, 5}, {600, 400, 8, 3}},
-       {{10, 10, 5, 5}, {600, 400, 8, 3}}},
-      {"two boxes on the same rows", {{10, 50, 4, 2}, {300, 50, 4, 2}}, {{10, 50, 294, 2}}},
-      {"touching rows far to one side",
-       {{0, 0, 10, 5}, {500, 5, 10, 5}},
-       {{0, 0, 10, 5}, {500, 5, 10, 5}}},
-      {"touching rows near each other", {{0, 0, 10, 5}, {30, 5, 10, 5}}, {{0, 0, 40, 10}}},
-      {"the last row's last pixel", {{639, 479, 1, 1}}, {{639, 479, 1, 1}}},
-  };
-  for (const Case& c : cases) {
-    const std::vector<uint8_t> shown(kScreenPixels, 1);
-    std::vector<uint8_t> now = shown;
-    for (const Box& box : c.painted)
-      for (int y = box.y; y < box.y + box.h; ++y)
-        for (int x = box.x; x < box.x + box.w; ++x)
-          now[static_cast<size_t>(y) * kScreenWidth + x] = 14;
-    EXPECT_EQ(ChangedRects(now, shown), c.want) << c.what;
-  }
-  // A diagonal stroke: each row changes one pixel beside the last row's.
-  const std::vector<uint8_t> shown(kScreenPixels, 0);
-  std::vector<uint8_t> now = shown;
-  for (int i = 0; i < 100; ++i) now[static_cast<size_t>(20 + i) * kScreenWidth + 40 + i] = 15;
-  EXPECT_EQ(ChangedRects(now, shown), (std::vector<PictureRect>{{40, 20, 100, 100}}));
 }
 
 TEST(WallPacer, SleepsWhileAheadAndResynchronisesWhenFarBehind) {

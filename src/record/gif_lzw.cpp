@@ -1,6 +1,7 @@
 #include "record/gif_lzw.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace karvellon {
 
@@ -76,11 +77,17 @@ void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
     width = codeSize + 1;
     nextCode = kFirstFree;
   };
-  // What a pixel is written as when the table has no string to extend with it: a free pixel
-  // as the transparent index, so that unchanged areas make long runs of one index.
-  const auto chosen = [transparent, preferOwn](uint8_t pixel) {
-    return (pixel & kFreePixel) != 0 && transparent >= 0 && !preferOwn ? transparent : pixel & 15;
-  };
+  // For each pixel byte, what it is tried as first (and written as when the table has no
+  // string to extend with it) and second. A free pixel is written as the transparent index
+  // unless preferOwn, so that unchanged areas make long runs of one index.
+  std::array<uint8_t, 2 * kFreePixel> firstOf{};
+  std::array<uint8_t, 2 * kFreePixel> secondOf{};
+  for (int pixel = 0; pixel < 2 * kFreePixel; ++pixel) {
+    const int own = pixel & 15;
+    const bool isFree = transparent >= 0 && (pixel & kFreePixel) != 0;
+    firstOf[pixel] = static_cast<uint8_t>(isFree && !preferOwn ? transparent : own);
+    secondOf[pixel] = static_cast<uint8_t>(isFree && preferOwn ? transparent : own);
+  }
   restart();
   out.Put(kClear, width);
   if (pixels.empty()) {
@@ -91,15 +98,13 @@ void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
   // Entries are the stamp in the high half and the code in the low half.
   uint32_t* table = table_.data();
   uint32_t stamp = static_cast<uint32_t>(current_) << 16;
-  const bool free = transparent >= 0;
-  int prefix = chosen(pixels[0]);
+  const uint8_t* in = pixels.data();
+  int prefix = firstOf[in[0] & (2 * kFreePixel - 1)];
   for (size_t i = 1; i < pixels.size(); ++i) {
-    const uint8_t pixel = pixels[i];
     // A free pixel extends the string as whichever the table knows, the preferred first.
-    const int own = pixel & 15;
-    const bool isFree = free && (pixel & kFreePixel) != 0;
-    const int first = isFree && !preferOwn ? transparent : own;
-    const int second = isFree && preferOwn ? transparent : own;
+    const uint8_t pixel = in[i] & (2 * kFreePixel - 1);
+    const int first = firstOf[pixel];
+    const int second = secondOf[pixel];
     uint32_t* row = table + static_cast<size_t>(prefix) * 16;
     if ((row[first] & 0xFFFF0000u) == stamp) {
       prefix = static_cast<int>(row[first] & 0xFFFF);

@@ -114,24 +114,12 @@ struct GifWriter::State {
     const auto held = [&](int x, int y) {
       return areaPixels.data() + static_cast<size_t>(y - area.y) * area.w + (x - area.x);
     };
-    // Every pixel free at first; then those inside the changed rectangles that differ from the
-    // picture shown are not, and name the entries in use.
-    const uint8_t mark = changed.empty() ? 0 : kFreePixel;
-    for (int y = area.y; y < area.y + area.h; ++y) {
-      const uint8_t* in = pixels.data() + at(area.x, y);
-      uint8_t* out = held(area.x, y);
-      for (int x = 0; x < area.w; ++x) out[x] = static_cast<uint8_t>((in[x] & 15) | mark);
-    }
+    // The entries the changed pixels use: only those inside the changed rectangles can be.
     std::array<bool, 16> used{};
     for (const PictureRect& rect : changed)
-      for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        uint8_t* out = held(rect.x, y);
-        for (int x = 0; x < rect.w; ++x)
-          if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)]) {
-            out[x] &= 15;
-            used[out[x]] = true;
-          }
-      }
+      for (int y = rect.y; y < rect.y + rect.h; ++y)
+        for (int x = rect.x; x < rect.x + rect.w; ++x)
+          if (pixels[at(x, y)] != shown[at(x, y)]) used[pixels[at(x, y)] & 15] = true;
     // The transparent index: the lowest entry no changed pixel uses, which keeps the code size
     // as small as the changed pixels allow.
     transparent = NO_TRANSPARENT_COLOR;
@@ -141,22 +129,39 @@ struct GifWriter::State {
     }
     int largest = 0;
     if (transparent == NO_TRANSPARENT_COLOR) {
-      // Every pixel keeps its colour.
-      for (uint8_t& pixel : areaPixels) {
-        pixel &= 15;
-        largest = std::max<int>(largest, pixel);
-      }
+      // Every pixel keeps its colour: the code must hold all of them.
+      for (int y = area.y; y < area.y + area.h; ++y)
+        for (int x = area.x; x < area.x + area.w; ++x)
+          largest = std::max(largest, pixels[at(x, y)] & 15);
     } else {
       for (int i = 0; i < 16; ++i)
         if (used[i]) largest = i;
       largest = std::max(largest, transparent);
     }
     codeSize = GifLzw::CodeSize(largest);
-    // An unchanged pixel whose colour the code size cannot name is the transparent index.
-    if (transparent != NO_TRANSPARENT_COLOR && codeSize < 4)
-      for (uint8_t& pixel : areaPixels)
-        if ((pixel & kFreePixel) != 0 && (pixel & 15) >= (1 << codeSize))
-          pixel = static_cast<uint8_t>(transparent);
+    // Each pixel byte as the frame holds it when unchanged: free, unless its colour is beyond
+    // what the code size can name, when it is the transparent index.
+    std::array<uint8_t, 256> unchanged{};
+    for (int v = 0; v < 256; ++v) {
+      const int own = v & 15;
+      unchanged[v] = transparent == NO_TRANSPARENT_COLOR ? static_cast<uint8_t>(own)
+                     : own < (1 << codeSize)             ? static_cast<uint8_t>(own | kFreePixel)
+                                                         : static_cast<uint8_t>(transparent);
+    }
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const uint8_t* in = pixels.data() + at(area.x, y);
+      uint8_t* out = held(area.x, y);
+      for (int x = 0; x < area.w; ++x) out[x] = unchanged[in[x]];
+    }
+    // Then the changed pixels, as their own colours.
+    if (transparent != NO_TRANSPARENT_COLOR)
+      for (const PictureRect& rect : changed)
+        for (int y = rect.y; y < rect.y + rect.h; ++y) {
+          uint8_t* out = held(rect.x, y);
+          for (int x = 0; x < rect.w; ++x)
+            if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)])
+              out[x] = pixels[at(rect.x + x, y)] & 15;
+        }
     delay = centiseconds;
     pending = true;
   }

@@ -33,7 +33,9 @@ target_link_libraries(karvellon_spng PUBLIC karvellon_zlib)
 foreach(library karvellon_giflib karvellon_zlib karvellon_spng)
   target_compile_options(${library} PRIVATE -w)
 endforeach()
-add_library(karvellon_writers STATIC src/record/atomic_file.cpp src/record/gif_writer.cpp
+add_library(karvellon_writers STATIC src/record/atomic_file.cpp src/record/changed_rects.cpp
+  src/record/gif_lzw.cpp
+  src/record/gif_writer.cpp
   src/record/png_writer.cpp src/record/shown_text.cpp)
 target_link_libraries(karvellon_writers PUBLIC karvellon_core karvellon_giflib karvellon_spng)
 

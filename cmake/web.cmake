@@ -7,7 +7,7 @@ include(cmake/Layers.cmake)
 
 file(GLOB KARVELLON_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(karvellon_web STATIC ${KARVELLON_WEB_SOURCES}
-  src/platform/pacer.cpp src/record/trace_lines.cpp)
+  src/platform/pacer.cpp src/record/changed_rects.cpp src/record/trace_lines.cpp)
 target_link_libraries(karvellon_web PUBLIC karvellon_title)
 
 set(KARVELLON_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/web/library.js)

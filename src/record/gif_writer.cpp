@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/host.hpp"
+#include "record/changed_rects.hpp"
+#include "record/gif_lzw.hpp"
 #include "record/shown_text.hpp"
 
 namespace karvellon {
@@ -20,16 +22,6 @@ std::string GifError(const char* what, int code) {
   return std::string(what) + ": " + (GifErrorString(code) ? GifErrorString(code) : "GIF error");
 }
 
-// A rectangle of the picture, inclusive of left/top, exclusive of right/bottom.
-struct Area {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
 }  // namespace
 
 struct GifWriter::State {
@@ -38,13 +30,19 @@ struct GifWriter::State {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> shown;  // the picture after the last frame added
+  GifLzw lzw;
+  std::vector<uint8_t> blocks;  // the held frame's code, once encoded
+  std::vector<uint8_t> other;   // another way to encode it
 
   // The last frame is held back until the next one arrives, so that an unchanged picture
   // can lengthen its delay instead of adding a frame.
   bool pending = false;
-  Area area;
-  std::vector<uint8_t> areaPixels;  // row-major, area.Width() x area.Height()
+  PictureRect area;
+  // Row-major, area.w x area.h: each pixel's index, kFreePixel on those the frame may leave
+  // transparent.
+  std::vector<uint8_t> areaPixels;
   int transparent = NO_TRANSPARENT_COLOR;
+  int codeSize = 4;
   int delay = 0;
 
   // The library's output: every byte goes through the file's checked writes.
@@ -73,65 +71,111 @@ struct GifWriter::State {
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension.size()),
                          extension.data()) == GIF_ERROR)
       return Error("cannot write frame control", gif->Error);
-    if (EGifPutImageDesc(gif, area.left, area.top, area.Width(), area.Height(), false, nullptr) ==
-        GIF_ERROR)
-      return Error("cannot write frame", gif->Error);
-    for (int row = 0; row < area.Height(); ++row) {
-      GifPixelType* line = areaPixels.data() + static_cast<size_t>(row) * area.Width();
-      if (EGifPutLine(gif, line, area.Width()) == GIF_ERROR)
-        return Error("cannot write frame", gif->Error);
+    // The image itself is written here rather than by the library, whose encoder knows
+    // neither free pixels nor a code size smaller than the palette's: a descriptor, then the
+    // code size, the code and a zero length.
+    // Unchanged pixels as transparent as they can be suits a frame of a few changes, as their
+    // own colours where they can be suits one whose changes paint over an area of one colour
+    // with that colour: both are made and the shorter kept.
+    lzw.Encode(areaPixels, codeSize, transparent, false, blocks);
+    if (transparent != NO_TRANSPARENT_COLOR) {
+      lzw.Encode(areaPixels, codeSize, transparent, true, other);
+      if (other.size() < blocks.size()) blocks.swap(other);
     }
+    const auto low = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
+    const auto high = [](int v) { return static_cast<uint8_t>(v >> 8); };
+    const std::array<uint8_t, 11> descriptor{0x2C,
+                                             low(area.x),
+                                             high(area.x),
+                                             low(area.y),
+                                             high(area.y),
+                                             low(area.w),
+                                             high(area.w),
+                                             low(area.h),
+                                             high(area.h),
+                                             0,  // no palette of its own, not interlaced
+                                             static_cast<uint8_t>(codeSize)};
+    file.Write(descriptor);
+    file.Write(blocks);
+    file.Write(std::array<uint8_t, 1>{0});
+    if (!file.Error().empty()) return file.Error();
     return {};
   }
 
-  // Holds the part of `pixels` inside `changed` as the next frame. Pixels that did not change
-  // become the transparent index when some palette entry is unused by the changed ones: long
-  // runs of one index are what the encoder packs best.
-  void Hold(std::span<const uint8_t> pixels, const Area& changed, bool useTransparency,
-            int centiseconds) {
-    area = changed;
-    areaPixels.resize(static_cast<size_t>(area.Width()) * area.Height());
+  // Holds the part of `pixels` inside `bounds` as the next frame, against the picture shown so
+  // far. With `changed` (the rectangles that changed, inside `bounds`) the pixels that did not
+  // change are free to be the transparent index, when some palette entry is unused by the
+  // changed ones; without, every pixel keeps its colour.
+  void Hold(std::span<const uint8_t> pixels, const PictureRect& bounds,
+            std::span<const PictureRect> changed, int centiseconds) {
+    area = bounds;
+    areaPixels.resize(static_cast<size_t>(area.w) * area.h);
+    const auto at = [&](int x, int y) { return static_cast<size_t>(y) * width + x; };
+    const auto held = [&](int x, int y) {
+      return areaPixels.data() + static_cast<size_t>(y - area.y) * area.w + (x - area.x);
+    };
+    // The entries the changed pixels use: only those inside the changed rectangles can be.
     std::array<bool, 16> used{};
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) {
-        const size_t at = static_cast<size_t>(y) * width + x;
-        if (!useTransparency || pixels[at] != shown[at]) used[pixels[at] & 15] = true;
-      }
+    for (const PictureRect& rect : changed)
+      for (int y = rect.y; y < rect.y + rect.h; ++y)
+        for (int x = rect.x; x < rect.x + rect.w; ++x)
+          if (pixels[at(x, y)] != shown[at(x, y)]) used[pixels[at(x, y)] & 15] = true;
+    // The transparent index: the lowest entry no changed pixel uses, which keeps the code size
+    // as small as the changed pixels allow.
     transparent = NO_TRANSPARENT_COLOR;
-    if (useTransparency) {
+    if (!changed.empty()) {
       const auto unused = std::find(used.begin(), used.end(), false);
       if (unused != used.end()) transparent = static_cast<int>(unused - used.begin());
     }
-    uint8_t* out = areaPixels.data();
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) {
-        const size_t at = static_cast<size_t>(y) * width + x;
-        const uint8_t value = pixels[at] & 15;
-        *out++ = (transparent != NO_TRANSPARENT_COLOR && pixels[at] == shown[at])
-                     ? static_cast<uint8_t>(transparent)
-                     : value;
-      }
+    int largest = 0;
+    if (transparent == NO_TRANSPARENT_COLOR) {
+      // Every pixel keeps its colour: the code must hold all of them.
+      for (int y = area.y; y < area.y + area.h; ++y)
+        for (int x = area.x; x < area.x + area.w; ++x)
+          largest = std::max(largest, pixels[at(x, y)] & 15);
+    } else {
+      for (int i = 0; i < 16; ++i)
+        if (used[i]) largest = i;
+      largest = std::max(largest, transparent);
+    }
+    codeSize = GifLzw::CodeSize(largest);
+    // Each pixel byte as the frame holds it when unchanged: free, unless its colour is beyond
+    // what the code size can name, when it is the transparent index.
+    std::array<uint8_t, 256> unchanged{};
+    for (int v = 0; v < 256; ++v) {
+      const int own = v & 15;
+      unchanged[v] = transparent == NO_TRANSPARENT_COLOR ? static_cast<uint8_t>(own)
+                     : own < (1 << codeSize)             ? static_cast<uint8_t>(own | kFreePixel)
+                                                         : static_cast<uint8_t>(transparent);
+    }
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const uint8_t* in = pixels.data() + at(area.x, y);
+      uint8_t* out = held(area.x, y);
+      for (int x = 0; x < area.w; ++x) out[x] = unchanged[in[x]];
+    }
+    // Then the changed pixels, as their own colours.
+    if (transparent != NO_TRANSPARENT_COLOR)
+      for (const PictureRect& rect : changed)
+        for (int y = rect.y; y < rect.y + rect.h; ++y) {
+          uint8_t* out = held(rect.x, y);
+          for (int x = 0; x < rect.w; ++x)
+            if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)])
+              out[x] = pixels[at(rect.x + x, y)] & 15;
+        }
     delay = centiseconds;
     pending = true;
   }
 
-  // The smallest rectangle holding every pixel that differs from the picture shown.
-  Area Changed(std::span<const uint8_t> pixels) const {
-    Area box{width, height, 0, 0};
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* now = pixels.data() + static_cast<size_t>(y) * width;
-      const uint8_t* before = shown.data() + static_cast<size_t>(y) * width;
-      if (std::memcmp(now, before, static_cast<size_t>(width)) == 0) continue;
-      int first = 0;
-      while (now[first] == before[first]) ++first;
-      int last = width - 1;
-      while (now[last] == before[last]) --last;
-      box.left = std::min(box.left, first);
-      box.right = std::max(box.right, last + 1);
-      box.top = std::min(box.top, y);
-      box.bottom = y + 1;
+  // The held frame lasts `centiseconds` (at most kMaxDelay) longer. One that cannot wait that
+  // long goes out, and a one-pixel frame carries on the picture.
+  std::string Extend(int centiseconds) {
+    if (delay + centiseconds <= kMaxDelay) {
+      delay += centiseconds;
+      return {};
     }
-    return box;
+    if (std::string error = Flush(); !error.empty()) return error;
+    Hold(shown, PictureRect{0, 0, 1, 1}, {}, centiseconds);
+    return {};
   }
 };
 
@@ -195,24 +239,31 @@ std::string GifWriter::AddFrame(std::span<const uint8_t> pixels, int centisecond
 
   if (s.shown.empty()) {
     s.shown.assign(pixels.begin(), pixels.end());
-    s.Hold(pixels, Area{0, 0, s.width, s.height}, false, centiseconds);
+    s.Hold(pixels, PictureRect{0, 0, s.width, s.height}, {}, centiseconds);
     return {};
   }
-  const Area changed = s.Changed(pixels);
-  if (changed.Width() <= 0) {
-    if (s.delay + centiseconds <= kMaxDelay) {
-      s.delay += centiseconds;
-      return {};
-    }
-    // The held frame cannot wait any longer: a one-pixel frame carries on the picture.
-    if (std::string error = s.Flush(); !error.empty()) return error;
-    s.Hold(pixels, Area{0, 0, 1, 1}, false, centiseconds);
-    return {};
-  }
+  const std::vector<PictureRect> changed = ChangedRects(pixels, s.shown, s.width, s.height);
+  if (changed.empty()) return s.Extend(centiseconds);
   if (std::string error = s.Flush(); !error.empty()) return error;
-  s.Hold(pixels, changed, true, centiseconds);
-  s.shown.assign(pixels.begin(), pixels.end());
+  s.Hold(pixels, Bounds(changed), changed, centiseconds);
+  // The picture shown takes on the changed rows alone: nothing else differs.
+  for (const PictureRect& rect : changed)
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+      const size_t at = static_cast<size_t>(y) * s.width + rect.x;
+      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(at), rect.w, s.shown.begin() + at);
+    }
   return {};
+}
+
+std::string GifWriter::Extend(int centiseconds) {
+  if (!state_) return "no GIF is open";
+  if (!state_->pending) return "no frame to extend";
+  return state_->Extend(std::clamp(centiseconds, 0, kMaxDelay));
+}
+
+bool GifWriter::Shows(std::span<const uint8_t> pixels) const {
+  return state_ && !state_->shown.empty() && pixels.size() == state_->shown.size() &&
+         std::equal(pixels.begin(), pixels.end(), state_->shown.begin());
 }
 
 std::string GifWriter::Finish() {

@@ -1,7 +1,8 @@
-// Writes an animated GIF of the 640 x 480 picture with the 16-colour palette, one frame at a
-// time; a frame that changed only a small area is stored as that area alone. The file is written
-// whole or not at all: only Close (or Commit) puts it in place, and a writer dropped before that
-// leaves nothing behind.
+// Writes an animated GIF of the 640 x 480 picture (or any picture of the 16 colours) with the
+// 16-colour palette, one frame at a time: a frame holds only the rectangle around what changed,
+// and inside it the pixels that did not change may be transparent where that packs smaller. The
+// file is written whole or not at all: only Close (or Commit) puts it in place, and a writer
+// dropped before that leaves nothing behind.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ class GifWriter {
   std::string Open(const std::string& path, int width, int height);
   // Adds a frame shown for `centiseconds`.
   std::string AddFrame(std::span<const uint8_t> pixels, int centiseconds);
+  // The last frame added is shown `centiseconds` longer.
+  std::string Extend(int centiseconds);
+  // Whether `pixels` is the picture the frames so far show.
+  bool Shows(std::span<const uint8_t> pixels) const;
   // Ends the GIF and closes its file, still under its temporary name; Commit renames it.
   std::string Finish();
   std::string Commit();

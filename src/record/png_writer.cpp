@@ -1,6 +1,7 @@
 #include "record/png_writer.hpp"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -25,10 +26,20 @@ int WriteToSink(spng_ctx*, void* user, void* data, size_t length) {
   return sink(std::span(static_cast<const uint8_t*>(data), length)) ? 0 : SPNG_IO_ERROR;
 }
 
-// Encodes `image`, rows of 8-bit samples of `colourType`, with `plte` if it has one. Returns ""
-// or the reason, unless the sink refused the bytes: then the sink knows why.
+// How the rows are laid out and compressed.
+struct Layout {
+  uint8_t colourType = SPNG_COLOR_TYPE_INDEXED;
+  uint8_t bitDepth = 8;
+  const spng_plte* plte = nullptr;
+  // A zlib strategy; -1 leaves the library's choice.
+  int strategy = -1;
+};
+
+// Encodes `image`, rows already in the file's own layout (samples of `layout.bitDepth` bits,
+// each row padded to a whole byte). Returns "" or the reason, unless the sink refused the
+// bytes: then the sink knows why.
 std::string Encode(const Sink& sink, std::vector<uint8_t>& image, int width, int height,
-                   uint8_t colourType, const spng_plte* plte) {
+                   const Layout& layout) {
   std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return std::strerror(ENOMEM);
   spng_set_png_stream(ctx.get(), WriteToSink, const_cast<Sink*>(&sink));
@@ -36,12 +47,20 @@ std::string Encode(const Sink& sink, std::vector<uint8_t>& image, int width, int
   spng_ihdr ihdr{};
   ihdr.width = static_cast<uint32_t>(width);
   ihdr.height = static_cast<uint32_t>(height);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = colourType;
+  ihdr.bit_depth = layout.bitDepth;
+  ihdr.color_type = layout.colourType;
   spng_set_ihdr(ctx.get(), &ihdr);
-  if (plte != nullptr) {
-    spng_plte palette = *plte;
+  if (layout.plte != nullptr) {
+    spng_plte palette = *layout.plte;
     spng_set_plte(ctx.get(), &palette);
+  }
+  if (layout.strategy >= 0) {
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, Z_BEST_COMPRESSION);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, layout.strategy);
+    spng_set_option(ctx.get(), SPNG_IMG_MEM_LEVEL, 8);
+    // Palette indices are names, not quantities: the differences a filter takes mean nothing
+    // and only scatter the runs that the compressor finds.
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
   }
 
   const int rc =
@@ -50,19 +69,17 @@ std::string Encode(const Sink& sink, std::vector<uint8_t>& image, int width, int
   return {};
 }
 
-std::string EncodeToFile(AtomicFile& file, std::vector<uint8_t>& image, int width, int height,
-                         uint8_t colourType, const spng_plte* plte) {
-  const Sink sink = [&file](std::span<const uint8_t> bytes) {
-    file.Write(bytes);
-    return file.Error().empty();
+std::string EncodeToMemory(std::vector<uint8_t>& png, std::vector<uint8_t>& image, int width,
+                           int height, const Layout& layout) {
+  png.clear();
+  const Sink sink = [&png](std::span<const uint8_t> bytes) {
+    png.insert(png.end(), bytes.begin(), bytes.end());
+    return true;
   };
-  // A failed write is the file's error already; Fail keeps the first.
-  if (std::string error = Encode(sink, image, width, height, colourType, plte); !error.empty())
-    file.Fail(std::string_view(error));
-  return file.Error();
+  return Encode(sink, image, width, height, layout);
 }
 
-// The 16-colour palette and the picture as its indices.
+// The 16-colour palette.
 spng_plte Palette() {
   spng_plte plte{};
   plte.n_entries = 16;
@@ -74,11 +91,42 @@ spng_plte Palette() {
   return plte;
 }
 
-std::vector<uint8_t> Indices(std::span<const uint8_t> pixels) {
-  // Attributes above 15 never occur, but keep the file valid whatever the buffer holds.
-  std::vector<uint8_t> image(pixels.begin(), pixels.end());
-  for (uint8_t& p : image) p &= 0x0F;
-  return image;
+// The picture as its indices, two to a byte, the left one in the high half; a row of odd width
+// ends with a zero half. Attributes above 15 never occur, but the file stays valid whatever the
+// buffer holds.
+std::vector<uint8_t> PackedIndices(std::span<const uint8_t> pixels, int width, int height) {
+  const size_t rowBytes = (static_cast<size_t>(width) + 1) / 2;
+  std::vector<uint8_t> packed(rowBytes * static_cast<size_t>(height), 0);
+  if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return packed;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = pixels.data() + static_cast<size_t>(y) * width;
+    uint8_t* out = packed.data() + static_cast<size_t>(y) * rowBytes;
+    int x = 0;
+    for (; x + 1 < width; x += 2)
+      out[x / 2] = static_cast<uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
+    if (x < width) out[x / 2] = static_cast<uint8_t>((in[x] & 15) << 4);
+  }
+  return packed;
+}
+
+// zlib's strongest level with its usual matching, best for the board's lines and text. A
+// picture that packs to under 1 % of its rows is mostly one colour: matching that leaves more to
+// the Huffman codes packs such a picture smaller still, and costs little more on it, so it is
+// tried as well and the smaller kept.
+std::string EncodeIndexed(std::vector<uint8_t>& png, std::span<const uint8_t> pixels, int width,
+                          int height) {
+  const spng_plte plte = Palette();
+  std::vector<uint8_t> image = PackedIndices(pixels, width, height);
+  Layout layout{SPNG_COLOR_TYPE_INDEXED, 4, &plte, Z_DEFAULT_STRATEGY};
+  if (std::string error = EncodeToMemory(png, image, width, height, layout); !error.empty())
+    return error;
+  if (png.size() * 100 >= image.size()) return {};
+  std::vector<uint8_t> other;
+  layout.strategy = Z_FILTERED;
+  if (std::string error = EncodeToMemory(other, image, width, height, layout); !error.empty())
+    return error;
+  if (other.size() < png.size()) png.swap(other);
+  return {};
 }
 
 std::string WriteWhole(const std::string& path,
@@ -92,21 +140,16 @@ std::string WriteWhole(const std::string& path,
 
 std::string EncodeIndexedPng(AtomicFile& file, std::span<const uint8_t> pixels, int width,
                              int height) {
-  const spng_plte plte = Palette();
-  std::vector<uint8_t> image = Indices(pixels);
-  return EncodeToFile(file, image, width, height, SPNG_COLOR_TYPE_INDEXED, &plte);
+  std::vector<uint8_t> png;
+  if (std::string error = EncodeIndexed(png, pixels, width, height); !error.empty())
+    file.Fail(std::string_view(error));  // Fail keeps the file's own failure, if it had one
+  file.Write(png);
+  return file.Error();
 }
 
 std::string EncodeIndexedPng(std::vector<uint8_t>& png, std::span<const uint8_t> pixels, int width,
                              int height) {
-  const spng_plte plte = Palette();
-  std::vector<uint8_t> image = Indices(pixels);
-  png.clear();
-  const Sink sink = [&png](std::span<const uint8_t> bytes) {
-    png.insert(png.end(), bytes.begin(), bytes.end());
-    return true;
-  };
-  return Encode(sink, image, width, height, SPNG_COLOR_TYPE_INDEXED, &plte);
+  return EncodeIndexed(png, pixels, width, height);
 }
 
 std::string WriteIndexedPng(const std::string& path, std::span<const uint8_t> pixels, int width,
@@ -119,7 +162,12 @@ std::string WriteRgbaPng(const std::string& path, std::span<const uint8_t> rgba,
                          int height) {
   return WriteWhole(path, [&](AtomicFile& file) {
     std::vector<uint8_t> image(rgba.begin(), rgba.end());
-    return EncodeToFile(file, image, width, height, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, nullptr);
+    std::vector<uint8_t> png;
+    const Layout layout{SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, nullptr, -1};
+    if (std::string error = EncodeToMemory(png, image, width, height, layout); !error.empty())
+      file.Fail(std::string_view(error));
+    file.Write(png);
+    return file.Error();
   });
 }
 

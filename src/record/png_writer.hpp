@@ -1,5 +1,5 @@
-// Writes the 640 x 480 picture as an 8-bit indexed PNG with the 16-colour palette, and other
-// pictures (icons) as 8-bit RGBA PNGs.
+// Writes the 640 x 480 picture (or any picture of the 16 colours) as an indexed PNG with the
+// 16-entry palette, 4 bits a pixel, and other pictures (icons) as 8-bit RGBA PNGs.
 #pragma once
 
 #include <cstdint>

@@ -48,7 +48,7 @@ check_no_temporaries() {
   [[ -z $left ]] || fail "$1: temporary files left: $left"
 }
 is_gif() { file "$1" | grep -q 'GIF image data, version 89a, 640 x 480'; }
-is_png() { file "$1" | grep -q 'PNG image data, 640 x 480, 8-bit colormap'; }
+is_png() { file "$1" | grep -q 'PNG image data, 640 x 480, 4-bit colormap'; }
 last_status() { tail -n 1 "$1" | sed -n 's/.*"event":"exit","status":\([0-9]*\)}$/\1/p'; }
 
 # expect NAME STATUS MESSAGE ARGS...: one run, its status and its whole standard error. A
@@ -151,11 +151,12 @@ is_gif cut.gif || fail "limit at once: $(file cut.gif)"
 # file of that name stays. Once through the size limit, once on a tiny filesystem.
 long=(--key step:3000=q)
 # The size limit (ulimit -f, in KiB): the write fails as any failed write does, the limit's
-# signal ends nothing. name | KiB | program | message | arguments
+# signal ends nothing (the draw tool's picture is crossing lines: several KiB even at 4 bits a
+# pixel). name | KiB | program | message | arguments
 limited=(
   "trace|64|$capture|$p: old.jsonl: File too large|${long[*]} --trace old.jsonl"
   "MP4 video|64|$capture|$p: old.mp4: File too large|--video old.mp4"
-  "draw tool's PNG|1|$draw|karvellon-draw: old.png: File too large|--png old.png --text KARVELLON --position BM0,100 --scale S16"
+  "draw tool's PNG|1|$draw|karvellon-draw: old.png: File too large|--png old.png C15BM0,0M600,470M10,460M630,5M0,240M639,200M320,0M300,479M5,5M635,475M100,0M540,479"
 )
 for row in "${limited[@]}"; do
   IFS='|' read -r name kib tool message args <<<"$row"

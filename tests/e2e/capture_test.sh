@@ -7,7 +7,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$bin/karvellon-capture" --shot "exit=$work/x.png" --trace "$work/t.jsonl" || fail "show status $?"
-file "$work/x.png" | grep -q 'PNG image data, 640 x 480, 8-bit colormap' || fail "exit shot: $(file "$work/x.png")"
+file "$work/x.png" | grep -q 'PNG image data, 640 x 480, 4-bit colormap' || fail "exit shot: $(file "$work/x.png")"
 stages=$(grep -o '"event":"stage","name":"[a-z]*"' "$work/t.jsonl" | sed 's/.*name":"//; s/"//' | tr '\n' ' ')
 [[ "$stages" == "start frame ring captions tour closing end " ]] || fail "stages: $stages"
 tail -n 1 "$work/t.jsonl" | grep -q '"event":"exit","status":0' || fail "last trace line: $(tail -n 1 "$work/t.jsonl")"

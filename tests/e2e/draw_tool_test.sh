@@ -112,7 +112,7 @@ expect_failure '{"pen":[325,240],"fraction":[128,128],"colour":15,"scale":0,"ste
 expect_line '{"pen":[214,200],"fraction":[128,128],"colour":15,"scale":0,"steps":19,"failure":null}' \
   --string 'AT=BM200,200' --text A --position 'X{AT}'
 
-# The PNG: 640 x 480, 8-bit indexed.
+# The PNG: 640 x 480, indexed, 4 bits a pixel.
 expect_line '{"pen":[110,100],"fraction":[128,128],"colour":5,"scale":0,"steps":12,"failure":null}' \
   --png "$work/box.png" 'C1BM100,100R20D20L20U20BF5P5,1' 'BM110,100'
 if [[ -s "$work/box.png" ]]; then

@@ -2,10 +2,16 @@
 # The recorder's outputs, byte for byte: every kind of shot moment, the GIF, the WAV and the
 # trace of a default show, a Ctrl+Break run and a run of 3000 tour steps, against the SHA-256
 # sums in recorder_checksums.sha256. Speed work must leave every one of them unchanged.
+# What each shot and GIF shows (e2e-decode-pixels: the palette and the pixels, and each GIF
+# frame's delay and whole screen) is pinned apart, in recorder_checksums.pixels.sha256: a change
+# of an encoder re-pins the bytes and must leave those sums as they are.
 # A deliberate change of the show re-pins them with: recorder_checksums_test.sh BIN_DIR --update
 set -uo pipefail
 bin=$(cd "${1:?usage: recorder_checksums_test.sh BIN_DIR [--update]}" && pwd) || exit 1
 fixture="$(cd "$(dirname "$0")" && pwd)/recorder_checksums.sha256"
+pixels_fixture="${fixture%.sha256}.pixels.sha256"
+decode="$bin/e2e-decode-pixels"
+[[ -x $decode ]] || { echo "recorder checksums: no $decode" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -55,11 +61,30 @@ done
 [[ $(ls plain | wc -l) -eq $((${#show_shots[@]} / 2 + 2)) ]] || fail "plain run: $(ls plain)"
 rm -rf plain
 
+# shown_sums: a line "SUM  NAME" for what each picture made shows.
+shown_sums() {
+  local name sum
+  for name in *.png *.gif; do
+    sum=$("$decode" "$name" | sha256sum | awk '{print $1}') || { fail "$name: cannot decode"; continue; }
+    echo "$sum  $name"
+  done
+}
+
 if [[ "${2:-}" == --update ]]; then
   [[ $failures -eq 0 ]] || exit 1
   sha256sum -- * >"$fixture"
-  echo "recorder checksums: wrote $(wc -l <"$fixture") sums to $fixture"
+  shown_sums >"$pixels_fixture"
+  [[ $failures -eq 0 ]] || exit 1
+  echo "recorder checksums: wrote $(wc -l <"$fixture") sums to $fixture and" \
+    "$(wc -l <"$pixels_fixture") to $pixels_fixture"
   exit 0
+fi
+
+# What every picture shows, as pinned.
+shown=$(shown_sums)
+if [[ "$shown" != "$(cat "$pixels_fixture")" ]]; then
+  fail "what the pictures show differs from what is pinned:
+$(diff "$pixels_fixture" <(echo "$shown"))"
 fi
 
 # Every file made is pinned and every pinned file is made.

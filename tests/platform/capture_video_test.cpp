@@ -2,7 +2,6 @@
 // FFmpeg's decoders find in the file.
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <spng.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/png_reader.hpp"
 #include "support/video_reader.hpp"
 
 extern char** environ;
@@ -60,18 +60,7 @@ Finished Capture(const std::vector<std::string>& args,
 }
 
 std::vector<uint8_t> ReadIndexedPng(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_buffer(ctx, bytes.data(), bytes.size());
-  size_t size = 0;
-  std::vector<uint8_t> out;
-  if (spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size) == 0) {
-    out.resize(size);
-    if (spng_decode_image(ctx, out.data(), size, SPNG_FMT_PNG, 0) != 0) out.clear();
-  }
-  spng_ctx_free(ctx);
-  return out;
+  return testing::ReadPng(path.string()).indices;
 }
 
 struct TraceEvent {

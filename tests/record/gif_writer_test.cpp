@@ -18,10 +18,14 @@ namespace {
 constexpr int kWidth = 16;
 constexpr int kHeight = 12;
 
-// Named for this process, so that suites running side by side keep to their own files.
-std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
-}
+// Named for this process, so that suites running side by side keep to their own files; each
+// test removes what it made.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const std::string& name)
+      : path(::testing::TempDir() + std::to_string(::getpid()) + "_" + name) {}
+  ~TempFile() { std::remove(path.c_str()); }
+};
 
 struct Decoded {
   int width = 0;
@@ -82,7 +86,8 @@ Decoded Decode(const std::string& path) {
 }
 
 TEST(GifWriter, StoresChangedAreasAndRebuildsEveryPicture) {
-  const std::string path = TempPath("frames.gif");
+  const TempFile file("frames.gif");
+  const std::string& path = file.path;
   std::vector<uint8_t> first(kWidth * kHeight, 1);
   first[5] = 4;
   std::vector<uint8_t> second = first;
@@ -134,7 +139,8 @@ TEST(GifWriter, StoresChangedAreasAndRebuildsEveryPicture) {
 }
 
 TEST(GifWriter, AHeldFrameThatCannotWaitLongerGoesOutAndAOnePixelFrameCarriesOn) {
-  const std::string path = TempPath("long.gif");
+  const TempFile file("long.gif");
+  const std::string& path = file.path;
   const std::vector<uint8_t> picture(kWidth * kHeight, 9);
   GifWriter writer;
   ASSERT_EQ(writer.Open(path, kWidth, kHeight), "");
@@ -151,8 +157,8 @@ TEST(GifWriter, AHeldFrameThatCannotWaitLongerGoesOutAndAOnePixelFrameCarriesOn)
 }
 
 TEST(GifWriter, TheFileIsCreatedWithTheUsualPermissions) {
-  const std::string path = TempPath("mode.gif");
-  std::remove(path.c_str());
+  const TempFile file("mode.gif");
+  const std::string& path = file.path;
   const mode_t saved = ::umask(022);
   GifWriter writer;
   const std::string opened = writer.Open(path, kWidth, kHeight);
@@ -167,11 +173,91 @@ TEST(GifWriter, TheFileIsCreatedWithTheUsualPermissions) {
 TEST(GifWriter, ReportsWhatWentWrong) {
   GifWriter writer;
   EXPECT_NE(writer.AddFrame(std::vector<uint8_t>(kWidth * kHeight), 4), "");
-  EXPECT_NE(writer.Open(TempPath("no-such-folder/x.gif"), kWidth, kHeight), "");
-  ASSERT_EQ(writer.Open(TempPath("size.gif"), kWidth, kHeight), "");
+  const TempFile missing("no-such-folder/x.gif");
+  const TempFile file("size.gif");
+  EXPECT_NE(writer.Open(missing.path, kWidth, kHeight), "");
+  ASSERT_EQ(writer.Open(file.path, kWidth, kHeight), "");
   EXPECT_NE(writer.AddFrame(std::vector<uint8_t>(10), 4), "");
+  EXPECT_NE(writer.Extend(4), "");  // no frame yet
   EXPECT_EQ(writer.Close(), "");
   EXPECT_EQ(writer.Close(), "");
+}
+
+// A pseudo-random picture sequence, the same every run.
+struct Noise {
+  uint32_t state = 12345;
+  int Next(int below) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % static_cast<uint32_t>(below));
+  }
+};
+
+// Frames of the screen's size against the code's limits: noise that fills the code table many
+// times over, few colours (the smallest code size), changes scattered over a large area (most of
+// it free), a screen cleared to the colour most of it had, and every colour at once. Each
+// picture must come back exactly, transparency composited.
+TEST(GifWriter, EveryPictureComesBackWhateverItsCodeMustHold) {
+  const TempFile file("screen.gif");
+  Noise noise;
+  std::vector<std::vector<uint8_t>> pictures;
+  std::vector<uint8_t> picture(kScreenPixels);
+  for (uint8_t& p : picture) p = static_cast<uint8_t>(noise.Next(4));
+  pictures.push_back(picture);
+  for (int i = 0; i < 300; ++i)
+    picture[noise.Next(kScreenPixels)] = static_cast<uint8_t>(noise.Next(3));
+  pictures.push_back(picture);
+  picture.assign(kScreenPixels, 1);
+  for (int y = 100; y < 140; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) picture[y * kScreenWidth + x] = 9;
+  pictures.push_back(picture);
+  std::fill(picture.begin(), picture.end(), 1);
+  pictures.push_back(picture);
+  for (int i = 0; i < 2000; ++i)
+    picture[noise.Next(kScreenPixels)] = static_cast<uint8_t>(noise.Next(16));
+  pictures.push_back(picture);
+  for (uint8_t& p : picture) p = static_cast<uint8_t>(noise.Next(16));
+  pictures.push_back(picture);
+  picture[kScreenPixels - 1] ^= 1;  // one pixel, the last
+  pictures.push_back(picture);
+
+  GifWriter writer;
+  ASSERT_EQ(writer.Open(file.path, kScreenWidth, kScreenHeight), "");
+  for (const std::vector<uint8_t>& p : pictures) {
+    ASSERT_EQ(writer.AddFrame(p, 4), "");
+    EXPECT_TRUE(writer.Shows(p));
+  }
+  ASSERT_EQ(writer.Close(), "");
+  const Decoded gif = Decode(file.path);
+  ASSERT_EQ(gif.pictures.size(), pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i)
+    EXPECT_EQ(gif.pictures[i], pictures[i]) << "frame " << i;
+  EXPECT_EQ(gif.frames[6].width, 1);
+  EXPECT_EQ(gif.frames[6].height, 1);
+}
+
+TEST(GifWriter, ExtendLengthensTheLastFrameAndShowsTellsThePictureShown) {
+  const TempFile file("extend.gif");
+  std::vector<uint8_t> picture(kWidth * kHeight, 2);
+  GifWriter writer;
+  ASSERT_EQ(writer.Open(file.path, kWidth, kHeight), "");
+  EXPECT_FALSE(writer.Shows(picture));
+  ASSERT_EQ(writer.AddFrame(picture, 0), "");
+  EXPECT_TRUE(writer.Shows(picture));
+  ASSERT_EQ(writer.Extend(7), "");
+  ASSERT_EQ(writer.Extend(5), "");
+  std::vector<uint8_t> next = picture;
+  next[3] = 6;
+  EXPECT_FALSE(writer.Shows(next));
+  ASSERT_EQ(writer.AddFrame(next, 1), "");
+  ASSERT_EQ(writer.Extend(65535), "");  // longer than the frame may wait: a frame carries on
+  ASSERT_EQ(writer.Close(), "");
+  const Decoded gif = Decode(file.path);
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].delay, 12);
+  EXPECT_EQ(gif.frames[1].delay, 1);
+  EXPECT_EQ(gif.frames[2].delay, 65535);
+  EXPECT_EQ(gif.frames[2].width, 1);
+  EXPECT_EQ(gif.pictures[2], next);
 }
 
 }  // namespace

@@ -318,8 +318,8 @@ test('"Save picture" saves the tool\'s indexed PNG, at 1x to 4x', async () => {
     assert.match(download.suggestedFilename(), new RegExp(`^karvellon-draw-\\d{8}-\\d{6}${ending}\\.png$`));
     const file = path.join(work, `saved-${factor}.png`);
     await download.saveAs(file);
-    assert.deepEqual(pngHeader(file), { width: 640 * factor, height: 480 * factor, depth: 8, colourType: 3 },
-      `${factor}x: an 8-bit indexed PNG`);
+    assert.deepEqual(pngHeader(file), { width: 640 * factor, height: 480 * factor, depth: 4, colourType: 3 },
+      `${factor}x: an indexed PNG at 4 bits a pixel`);
     if (factor === 1) {
       assert.deepEqual(readFileSync(file), readFileSync(toolPng), 'the very file karvellon-draw --png writes');
       assert.equal(await pngDigest(page, file), await canvasDigest(page));

@@ -11,7 +11,8 @@
 
 namespace karvellon {
 
-HeadlessHost::HeadlessHost(CaptureScript script) : script_(std::move(script)) {
+HeadlessHost::HeadlessHost(CaptureScript script)
+    : script_(std::move(script)), videoFrames_(script_.video.fps) {
   if (script_.keys.empty())
     script_.keys.push_back(ScriptedKey{Moment{Moment::Kind::Step, 24}, kSpaceKey});
   shotFiles_.resize(script_.shots.size());
@@ -70,12 +71,6 @@ void HeadlessHost::VideoFailed(const std::string& error) {
   videoFile_ = AtomicFile();
 }
 
-Nanos HeadlessHost::VideoFrameTime(int64_t frame) const {
-  // The first nanosecond of the frame; the frame rate divides a second unevenly.
-  const int64_t fps = script_.video.fps;
-  return (frame * kNanosPerSecond + fps - 1) / fps;
-}
-
 void HeadlessHost::RecordVideo(Nanos now) {
   if (!videoOpen_) return;
   // The sound up to now is settled: a tone queued or a silence from here on starts now or later.
@@ -83,17 +78,11 @@ void HeadlessHost::RecordVideo(Nanos now) {
     if (!videoOpen_) return;
     if (const std::string error = video_->AddSound(samples); !error.empty()) VideoFailed(error);
   });
-  // Each frame shows the screen as the first look at or after its start found it. A frame
-  // that began before the last look, with no look of its own, keeps the picture before.
   const std::span<const uint8_t> picture =
       restored_ ? std::span<const uint8_t>(exitPicture_) : pixels_;
-  if (picture.size() != static_cast<size_t>(kScreenPixels)) return;
-  while (videoOpen_ && VideoFrameTime(videoFrames_) <= now) {
-    const bool current = videoFrames_ == 0 || VideoFrameTime(videoFrames_ + 1) > now;
-    const std::string error = current ? video_->AddFrame(picture) : video_->RepeatFrame();
-    ++videoFrames_;
-    if (!error.empty()) VideoFailed(error);
-  }
+  if (!videoOpen_ || picture.size() != static_cast<size_t>(kScreenPixels)) return;
+  if (const std::string error = videoFrames_.Look(picture, now, *video_); !error.empty())
+    VideoFailed(error);
 }
 
 void HeadlessHost::FinishVideo() {
@@ -112,9 +101,7 @@ void HeadlessHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys
 
 void HeadlessHost::OpenDisplay() {
   displayOpen_ = true;
-  if (gifOpen_) pendingFrame_.assign(pixels_.begin(), pixels_.end());
-  pendingSince_ = lastTime_;
-  nextFrame_ = lastTime_ + kFrameInterval;
+  if (gifOpen_) GifFailed(gifFrames_.Start(pixels_, lastTime_));
 }
 
 void HeadlessHost::RestoreDisplay() {
@@ -130,46 +117,29 @@ void HeadlessHost::RestoreDisplay() {
 Nanos HeadlessHost::Sync(Nanos now) {
   lastTime_ = now;
   if (now > script_.limit) throw CaptureLimitReached{};
-  if (displayOpen_ && gifOpen_ && now >= nextFrame_) RecordFrames(now);
+  if (displayOpen_ && gifOpen_ && now >= gifFrames_.Next()) RecordFrames(now);
   // Only recordings that look at the picture as time goes by (and a progress report) need to
   // be called on the way; else the limit is all.
   Nanos next = script_.limit + 1;
   if (gifOpen_ || videoOpen_ || progress_)
-    next = displayOpen_ && gifOpen_ ? nextFrame_ : now + kFrameInterval;
+    next = displayOpen_ && gifOpen_ ? gifFrames_.Next() : now + GifFramePacer::kFrameInterval;
   if (videoOpen_) {
     RecordVideo(now);
-    next = std::min(next, VideoFrameTime(videoFrames_));
+    next = std::min(next, videoFrames_.Next());
   }
   if (progress_) progress_(now);
   return std::min(next, script_.limit + 1);
 }
 
 void HeadlessHost::RecordFrames(Nanos now) {
-  if (!gifOpen_) return;
-  // The frame shown since pendingSince_ lasts until the latest frame boundary; a new picture
-  // starts there. Boundaries with an unchanged picture just lengthen the pending frame.
-  const Nanos boundary = now - (now - pendingSince_) % kFrameInterval;
-  if (!std::equal(pendingFrame_.begin(), pendingFrame_.end(), pixels_.begin())) {
-    if (boundary > pendingSince_) {
-      FlushFrame(boundary);
-      pendingFrame_.assign(pixels_.begin(), pixels_.end());
-      pendingSince_ = boundary;
-    }
-  }
-  nextFrame_ = boundary + kFrameInterval;
+  if (gifOpen_) GifFailed(gifFrames_.Look(pixels_, now));
 }
 
-void HeadlessHost::FlushFrame(Nanos until) {
-  // Delays are whole centiseconds; carry the rounding so the animation keeps time.
-  const Nanos cs = kNanosPerSecond / 100;
-  const Nanos start = pendingSince_ / cs;
-  const Nanos end = std::max(until / cs, start + 1);
-  const std::string error = gif_.AddFrame(pendingFrame_, static_cast<int>(end - start));
-  if (!error.empty()) {
-    errors_.push_back(error);
-    gif_.Abandon();
-    gifOpen_ = false;
-  }
+void HeadlessHost::GifFailed(const std::string& error) {
+  if (error.empty()) return;
+  errors_.push_back(error);
+  gif_.Abandon();
+  gifOpen_ = false;
 }
 
 void HeadlessHost::KeyWanted(Nanos now) {
@@ -280,14 +250,7 @@ void HeadlessHost::Trace(const std::string& line) {
 void HeadlessHost::FinishGif() {
   if (!gifOpen_) return;
   if (displayOpen_) RecordFrames(lastTime_);
-  if (pendingFrame_.empty()) {
-    // The run ended before the screen opened: the GIF still holds one picture, the screen as
-    // it was.
-    pendingFrame_.assign(pixels_.begin(), pixels_.end());
-    pendingFrame_.resize(kScreenPixels);
-    pendingSince_ = 0;
-  }
-  FlushFrame(std::max(lastTime_, pendingSince_ + kNanosPerSecond));
+  if (gifOpen_) GifFailed(gifFrames_.Finish(pixels_, lastTime_));
   if (!gifOpen_) return;
   gifOpen_ = false;
   if (std::string error = gif_.Finish(); !error.empty()) {

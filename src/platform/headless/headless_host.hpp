@@ -11,6 +11,7 @@
 #include "core/host.hpp"
 #include "platform/headless/capture_script.hpp"
 #include "record/atomic_file.hpp"
+#include "record/frame_pacing.hpp"
 #include "record/gif_writer.hpp"
 #include "record/tone_samples.hpp"
 #include "record/video_output.hpp"
@@ -52,9 +53,6 @@ class HeadlessHost final : public Host {
   // status (`status`, or 1 when something failed). Returns the errors ("PATH: reason").
   std::vector<std::string> Finish(int status);
 
-  // 25 frames a second of virtual time.
-  static constexpr Nanos kFrameInterval = kNanosPerSecond / 25;
-
  private:
   void Reached(Nanos t, Moment moment);
   void TypeKeysAt(const Moment& moment);
@@ -65,11 +63,10 @@ class HeadlessHost final : public Host {
   void CloseOutput(AtomicFile& file);
   void Commit(AtomicFile& file);
   void RecordFrames(Nanos now);
-  void FlushFrame(Nanos until);
+  void GifFailed(const std::string& error);
   void OpenVideo();
   void RecordVideo(Nanos now);
   void FinishVideo();
-  Nanos VideoFrameTime(int64_t frame) const;
   void VideoFailed(const std::string& error);
 
   CaptureScript script_;
@@ -90,17 +87,15 @@ class HeadlessHost final : public Host {
   std::vector<AtomicFile> shotFiles_;  // one for each of the script's shots, once taken
   std::vector<bool> shotReached_;
   GifWriter gif_;
+  GifFramePacer gifFrames_{gif_};
   bool gifFinished_ = false;
   bool gifOpen_ = false;
-  std::vector<uint8_t> pendingFrame_;  // the frame on screen since pendingSince_, not yet written
-  Nanos pendingSince_ = 0;
-  Nanos nextFrame_ = 0;
 
   AtomicFile videoFile_;
   std::unique_ptr<VideoOutput> video_;  // from the video module, for --video only
   bool videoOpen_ = false;
   ToneTrack videoSound_;
-  int64_t videoFrames_ = 0;  // frames written: the next one starts at VideoFrameTime(videoFrames_)
+  VideoFramePacer videoFrames_;
 
   std::function<void(Nanos)> progress_;
 };

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/sdl/changed_rects.hpp"
 #include "platform/sdl/picture_pixels.hpp"
+#include "record/changed_rects.hpp"
 
 namespace karvellon {
 

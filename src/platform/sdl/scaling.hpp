@@ -10,15 +10,9 @@
 
 #include <vector>
 
-namespace karvellon {
+#include "record/changed_rects.hpp"
 
-struct PictureRect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  friend bool operator==(const PictureRect&, const PictureRect&) = default;
-};
+namespace karvellon {
 
 enum class Fill { kWhole, kSmooth, kArea };
 

@@ -1,9 +1,8 @@
 #include "platform/web/canvas_view.hpp"
 
-#include <cstring>
-
 #include "platform/web/canvas_colours.hpp"
 #include "platform/web/page_calls.hpp"
+#include "record/changed_rects.hpp"
 
 namespace karvellon {
 
@@ -14,13 +13,11 @@ bool CanvasView::Show(std::span<const uint8_t> pixels, bool all) {
   int first = 0;
   int last = kScreenHeight - 1;
   if (!all && sentOnce_) {
-    const auto rowChanged = [&](int y) {
-      const size_t at = static_cast<size_t>(y) * kScreenWidth;
-      return std::memcmp(pixels.data() + at, shown_.data() + at, kScreenWidth) != 0;
-    };
-    while (first <= last && !rowChanged(first)) ++first;
-    if (first > last) return false;
-    while (!rowChanged(last)) --last;
+    // The page takes whole rows: from the first changed row to the last.
+    const std::vector<PictureRect> changed = ChangedRects(pixels, shown_);
+    if (changed.empty()) return false;
+    first = changed.front().y;
+    last = changed.back().y + changed.back().h - 1;
   }
   const size_t begin = static_cast<size_t>(first) * kScreenWidth;
   const size_t end = static_cast<size_t>(last + 1) * kScreenWidth;

@@ -25,6 +25,7 @@ extern "C" {
 #include <vector>
 
 #include "core/host.hpp"
+#include "record/changed_rects.hpp"
 #include "record/memory_limit.hpp"
 #include "record/video/h264_repeats.hpp"
 #include "record/video/video_colours.hpp"
@@ -517,12 +518,14 @@ std::string Resample(const int16_t* samples, int count) {
 // The palette picture into the encoder's frame; only the rows that changed are converted
 // again.
 std::string Convert(std::span<const uint8_t> pixels) {
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* in = pixels.data() + static_cast<size_t>(y) * kScreenWidth;
-    uint8_t* was = shown.data() + static_cast<size_t>(y) * kScreenWidth;
-    changed[y] = !converted || std::memcmp(in, was, kScreenWidth) != 0;
-    if (changed[y]) std::memcpy(was, in, kScreenWidth);
-  }
+  changed.fill(!converted);
+  if (converted)
+    for (const PictureRect& rect : ChangedRects(pixels, shown))
+      std::fill_n(changed.begin() + rect.y, rect.h, true);
+  for (int y = 0; y < kScreenHeight; ++y)
+    if (changed[y])
+      std::memcpy(shown.data() + static_cast<size_t>(y) * kScreenWidth,
+                  pixels.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth);
   converted = true;
   if (const int code = av_frame_make_writable(picture); code < 0) return Fail(OutOfMemory(), 0);
   ToYuv420(pixels, changed, settings.scale,

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/pacer.hpp"
-#include "platform/sdl/changed_rects.hpp"
 #include "platform/sdl/picture_file.hpp"
 #include "platform/sdl/picture_pixels.hpp"
 #include "platform/sdl/scaling.hpp"
@@ -123,48 +122,6 @@ TEST(ParseWindowId, DecimalOrHexadecimalAndNothingElse) {
       {"0x20000000", std::nullopt},  // past X's 29 bits
   };
   for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.want) << "'" << c.text << "'";
-}
-
-// The rectangles a frame sends: every changed pixel in one of them, few of them, and little
-// unchanged picture in them.
-TEST(ChangedRects, CoverWhatChangedInFewRectangles) {
-  struct Box {
-    int x, y, w, h;
-  };
-  struct Case {
-    const char* what;
-    std::vector<Box> painted;
-    std::vector<PictureRect> want;
-  } const cases[] = {
-      {"nothing", {}, {}},
-      {"one pixel", {{5, 7, 1, 1}}, {{5, 7, 1, 1}}},
-      {"a box", {{100, 100, 10, 10}}, {{100, 100, 10, 10}}},
-      {"the whole picture", {{0, 0, 640, 480}}, {{0, 0, 640, 480}}},
-      // A marker's cell and the counter: rows apart, so two rectangles, not the band between.
-      {"two boxes rows apart",
-       {{10, 10, 5, 5}, {600, 400, 8, 3}},
-       {{10, 10, 5, 5}, {600, 400, 8, 3}}},
-      {"two boxes on the same rows", {{10, 50, 4, 2}, {300, 50, 4, 2}}, {{10, 50, 294, 2}}},
-      {"touching rows far to one side",
-       {{0, 0, 10, 5}, {500, 5, 10, 5}},
-       {{0, 0, 10, 5}, {500, 5, 10, 5}}},
-      {"touching rows near each other", {{0, 0, 10, 5}, {30, 5, 10, 5}}, {{0, 0, 40, 10}}},
-      {"the last row's last pixel", {{639, 479, 1, 1}}, {{639, 479, 1, 1}}},
-  };
-  for (const Case& c : cases) {
-    const std::vector<uint8_t> shown(kScreenPixels, 1);
-    std::vector<uint8_t> now = shown;
-    for (const Box& box : c.painted)
-      for (int y = box.y; y < box.y + box.h; ++y)
-        for (int x = box.x; x < box.x + box.w; ++x)
-          now[static_cast<size_t>(y) * kScreenWidth + x] = 14;
-    EXPECT_EQ(ChangedRects(now, shown), c.want) << c.what;
-  }
-  // A diagonal stroke: each row changes one pixel beside the last row's.
-  const std::vector<uint8_t> shown(kScreenPixels, 0);
-  std::vector<uint8_t> now = shown;
-  for (int i = 0; i < 100; ++i) now[static_cast<size_t>(20 + i) * kScreenWidth + 40 + i] = 15;
-  EXPECT_EQ(ChangedRects(now, shown), (std::vector<PictureRect>{{40, 20, 100, 100}}));
 }
 
 TEST(WallPacer, SleepsWhileAheadAndResynchronisesWhenFarBehind) {

@@ -3,9 +3,14 @@
 // object, window.Module. The body's data-state says where the show is: loading, running,
 // key-wanted or ended.
 
-// parts: {screen, sound, tracing, looping, controls}.
+// parts: {screen, sound, tracing, looping, controls, onState(state)}: onState is told each
+// state the body takes.
 export function publishShowCalls(parts) {
-  const { screen, sound, tracing, looping, controls } = parts;
+  const { screen, sound, tracing, looping, controls, onState } = parts;
+  function setState(state) {
+    document.body.dataset.state = state;
+    onState(state);
+  }
   if (tracing) window.karvellonTrace = [];
 
   window.karvellonShow = {
@@ -18,14 +23,14 @@ export function publishShowCalls(parts) {
       console.log(line);
     },
     began: function () {
-      document.body.dataset.state = 'running';
+      setState('running');
     },
     keyWanted: function (wanted) {
-      document.body.dataset.state = wanted ? 'key-wanted' : 'running';
+      setState(wanted ? 'key-wanted' : 'running');
     },
     ended: function (status) {
       document.body.dataset.status = String(status);
-      if (!looping) document.body.dataset.state = 'ended';
+      if (!looping) setState('ended');
     },
     // Looping, the show starts again at once (once the module has paused); otherwise when
     // "Play again" is pressed.

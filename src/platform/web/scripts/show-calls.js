@@ -2,6 +2,7 @@
 // them): window.karvellonShow, set up before the module loads, and the module's own settings
 // object, window.Module. The body's data-state says where the show is: loading, running,
 // key-wanted or ended.
+import { instantiateWasm } from './show-module.js';
 
 // parts: {screen, sound, tracing, looping, controls, onState(state)}: onState is told each
 // state the body takes.
@@ -46,6 +47,7 @@ export function publishShowCalls(parts) {
   window.Module = {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
+    instantiateWasm: instantiateWasm,
   };
 }
 

@@ -29,12 +29,14 @@ function sizes(names) {
   return `${(plain / 1024).toFixed(1)} KiB plain, ${(gzip / 1024).toFixed(1)} KiB gzip`;
 }
 
-// The show's page and the files it loads.
+// The show's page and the files it loads over HTTP.
 function showFiles() {
   const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
   const loaded = [...html.matchAll(/(?:src|href)="([^":#?]+)"/g)].map((m) => m[1])
     .filter((name) => name.endsWith('.js') || name.endsWith('.css'));
-  return ['index.html', ...loaded];
+  // The module's compiled code, which its script fetches.
+  const fetched = ['karvellon.wasm'].filter((name) => readdirSync(webDir).includes(name));
+  return ['index.html', ...loaded, ...fetched];
 }
 
 // When the canvas first got a picture, and first got one that is not all black.

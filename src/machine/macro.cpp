@@ -332,16 +332,20 @@ class MacroLanguage::Run {
   // Where this run is now: the command being read, and the calls that led to it.
   StopSite Site() const {
     StopSite site;
+    Chain(site.chain);
+    site.innermost = text_;
+    return site;
+  }
+  void Chain(std::vector<StopPlace>& chain) const {
+    chain.clear();
     for (int d = 0; d < depth_; ++d) {
       // The "X" comes right before its three reference bytes, which the caller is past.
       const Frame& caller = callers_[d];
-      site.chain.push_back({caller.data, caller.size, caller.pos - 4});
+      chain.push_back({caller.data, caller.size, caller.pos - 4});
     }
     size_t start = start_;
     while (start < text_.size() && text_[start] == ' ') ++start;
-    site.chain.push_back({text_.data(), text_.size(), start});
-    site.innermost = text_;
-    return site;
+    chain.push_back({text_.data(), text_.size(), start});
   }
 
   // What ReadCommand hands on, run at once.
@@ -415,7 +419,7 @@ class MacroLanguage::Run {
   // registers, it is not written back to memory before every byte it reads. pos_ is brought up
   // to date only where a frame is pushed. False at the end of the run, true when it goes on in
   // a decoded string.
-  // The command's start is handed to start_ only when something throws.
+  // The command's start is handed to start_ only when something throws or a watcher looks.
   [[gnu::always_inline]] bool RunText(uint64_t& commands, uint64_t& watchAt) {
     const char* at = text_.data() + pos_;
     const char* end = text_.data() + text_.size();
@@ -425,6 +429,7 @@ class MacroLanguage::Run {
         command = at;
         if (++commands >= watchAt) {
           language_.commands_ = commands;
+          start_ = static_cast<size_t>(command - text_.data());  // for CurrentSite
           language_.Watch(Peek(at, end) != kEnd);
           watchAt = language_.watchAt_;
         }
@@ -460,6 +465,7 @@ class MacroLanguage::Run {
       for (;; ++op) {
         if (++commands >= watchAt) {
           language_.commands_ = commands;
+          start_ = op->start;  // for CurrentSite
           language_.Watch(op->kind != kOpEnd);
           watchAt = language_.watchAt_;
         }
@@ -679,12 +685,20 @@ void MacroLanguage::RunMacro(std::string_view macro) {
   state.blank = false;
   state.noMove = false;
   Run run(*this, surface_, macro);
+  running_ = &run;
   try {
     run.Execute();
   } catch (...) {
+    running_ = nullptr;
     lastStop_ = run.Site();
     throw;
   }
+  running_ = nullptr;
+}
+
+void MacroLanguage::CurrentSite(std::vector<StopPlace>& chain) const {
+  chain.clear();
+  if (running_ != nullptr) running_->Chain(chain);
 }
 
 const MacroLanguage::Op* MacroLanguage::Decoded(uint16_t handle, const std::string& text) {

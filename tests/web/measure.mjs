@@ -4,7 +4,9 @@
 // the canvas (the black screen of the mode switch, and the first drawing), and the main
 // thread's processor time while touring, from Chromium's own performance metrics over 20 s;
 // and how long a move of the playground's scrubber takes, for the gallery entry with the most
-// steps (node tests/web/measure.mjs --scrubber measures that alone).
+// steps (node tests/web/measure.mjs --scrubber measures that alone); and "Save animation" from
+// the click to the download, for that entry and for requests of 1, 2 and 4 times a given work
+// (node tests/web/measure.mjs --export measures that alone).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -12,6 +14,7 @@ import { gzipSync } from 'node:zlib';
 import { launch, openPage, serve, webDir } from './harness.mjs';
 
 const scrubberOnly = process.argv.includes('--scrubber');
+const exportOnly = process.argv.includes('--export');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 7);
 const kTourSeconds = 20;
 
@@ -110,8 +113,9 @@ async function scrubberMoves(browser, server) {
 const server = await serve();
 const browser = await launch();
 try {
-  if (!scrubberOnly) await showFigures();
-  await scrubberMoves(browser, server);
+  if (!scrubberOnly && !exportOnly) await showFigures();
+  if (!exportOnly) await scrubberMoves(browser, server);
+  if (!scrubberOnly) await exportTimes(browser, server);
 } finally {
   await browser.close();
   await server.close();
@@ -153,5 +157,34 @@ async function showFigures() {
   const seconds = after.Timestamp - before.Timestamp;
   const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
   console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+  await page.context().close();
+}
+
+// "Save animation" from the click to the download: the longest gallery entry, and whole-screen
+// paints in turn, 8, 16 and 32 of them (each about 38,000 units of work).
+async function exportTimes(browser, server) {
+  const page = await openPage(browser, server.url + 'draw.html');
+  await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.gallery);
+  const closing = await page.evaluate(() => window.karvellonGallery.find((e) => e.name === 'The closing lines').link);
+  const paints = (n) => '#run=' + encodeURIComponent('C1BM0,0') +
+    Array.from({ length: n }, (_, i) => '&run=' + encodeURIComponent('P' + (i % 2 ? 2 : 3) + ',4')).join('');
+  const cases = [['"The closing lines"', closing], ['8 paints', paints(8)], ['16 paints', paints(16)], ['32 paints', paints(32)]];
+  for (const [name, link] of cases) {
+    await page.evaluate((hash) => { window.location.hash = hash; }, link);
+    await page.waitForFunction(() => {
+      const api = window.karvellonDraw;
+      return api.shown === api.requested && !api.running && !api.pending;
+    });
+    const report = await page.evaluate(() => window.karvellonDraw.report);
+    const times = [];
+    for (let i = 0; i < 5; ++i) {
+      const started = Date.now();
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-animation')]);
+      times.push(Date.now() - started);
+      await download.path();
+    }
+    console.log(`"Save animation" of ${name} (${report.steps} steps, ${report.work} units of work), 5 saves: ` +
+      `median ${median(times).toFixed(0)} ms (${Math.min(...times)} to ${Math.max(...times)}), click to download`);
+  }
   await page.context().close();
 }

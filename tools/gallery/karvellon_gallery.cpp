@@ -116,9 +116,9 @@ std::string FormsNote(const DrawRequest& request) {
   std::string note;
   if (turn) {
     note =
-        "TA+ 0 is the turn the stroke text sets before its letters: TA with the angle, which "
-        "the show turns from a number into text, and a number as text begins with a blank "
-        "where a minus sign would go (the + is read as the number's sign).";
+        "TA+ 0 is the turn the show's lettering sets before its letters: \"TA+\" and the angle 0 "
+        "as a number turned into text, which begins with a blank where a minus sign would go. "
+        "It turns by 0 degrees: the letters stand upright.";
   }
   if (spaced) {
     if (!note.empty()) note += " ";

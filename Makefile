@@ -6,7 +6,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: help setup setup-test setup-package setup-web dev release run test plain-builds bench fuzz \
-	fuzz-build install package web web-test-tools web-figures web-audit docs clean
+	fuzz-build install package web web-build-tools web-test-tools web-figures web-audit docs clean
 .DEFAULT_GOAL := help
 
 ## List these targets.
@@ -97,7 +97,7 @@ package: setup-package release
 
 # The show as a web page in build/web (Emscripten; its tools want Debian's Node modules).
 ## Build the web pages into build/web.
-web: setup-web
+web: setup-web web-build-tools
 	@for p in giflib libspng zlib; do bash scripts/debian_source.sh $$p build/sources; done
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-cmake -G Ninja \
 	  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
@@ -113,6 +113,11 @@ web-figures: web web-test-tools
 ## Audit both web pages with Lighthouse.
 web-audit: web web-test-tools
 	node tests/web/audit.mjs
+
+# The pages' bundler and linter, exactly as the lockfile has them.
+## Install the web pages' bundler and linter from npm.
+web-build-tools: setup-web
+	@cd tools/web && npm ci --no-audit --no-fund --loglevel=error
 
 # The browser tests' driver, exactly as the lockfile has it.
 ## Install the browser tests' driver from npm.

@@ -24,6 +24,29 @@ foreach(file ${KARVELLON_PAGE_FILES})
 endforeach()
 add_custom_target(karvellon-web-pages ALL DEPENDS ${KARVELLON_PAGE_COPIES})
 
+# The pages' scripts are ES modules (src/platform/web/scripts, one concern a file), bundled
+# here into one classic script a page: show.js for index.html, draw.js for draw.html. The
+# pages must also run when opened from disk (file://), where a browser loads no module script,
+# so they load the bundles as plain scripts. The bundler comes from npm, as tools/web's
+# lockfile has it (make web runs npm ci there).
+find_program(KARVELLON_ESBUILD esbuild PATHS ${CMAKE_SOURCE_DIR}/tools/web/node_modules/.bin
+  NO_DEFAULT_PATH)
+if(NOT KARVELLON_ESBUILD)
+  message(FATAL_ERROR "no esbuild in tools/web/node_modules: npm ci there installs it (make web does)")
+endif()
+file(GLOB KARVELLON_PAGE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/scripts/*.js)
+set(KARVELLON_PAGE_BUNDLES)
+foreach(page show draw)
+  set(bundle ${KARVELLON_WEB_OUT}/${page}.js)
+  add_custom_command(OUTPUT ${bundle}
+    COMMAND ${KARVELLON_ESBUILD} ${CMAKE_SOURCE_DIR}/src/platform/web/scripts/${page}.js
+      --bundle --format=iife --target=es2020 --log-level=warning --outfile=${bundle}.tmp
+    COMMAND ${CMAKE_COMMAND} -E rename ${bundle}.tmp ${bundle}
+    DEPENDS ${KARVELLON_PAGE_SCRIPTS} VERBATIM)
+  list(APPEND KARVELLON_PAGE_BUNDLES ${bundle})
+endforeach()
+add_custom_target(karvellon-web-scripts ALL DEPENDS ${KARVELLON_PAGE_BUNDLES})
+
 # karvellon_web_page(TARGET SOURCE OUTPUT_NAME [link options...]): one module for a page,
 # written to build/web/OUTPUT_NAME.js; the page's HTML goes in src/platform/web/page.
 function(karvellon_web_page target source name)
@@ -47,13 +70,13 @@ include(cmake/draw_web.cmake)
 
 # The service worker, written last: it names every file of the build and a digest of them all.
 # Every file a page may load is kept: a file made by a new build step goes in this list too.
-set(KARVELLON_KEPT_FILES ${KARVELLON_PAGE_COPIES} ${KARVELLON_WEB_OUT}/karvellon.js
+set(KARVELLON_KEPT_FILES ${KARVELLON_PAGE_COPIES} ${KARVELLON_PAGE_BUNDLES} ${KARVELLON_WEB_OUT}/karvellon.js
   ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-gallery.js)
 set(KARVELLON_SERVICE_WORKER ${CMAKE_SOURCE_DIR}/src/platform/web/service_worker.js)
 add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/sw.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/service_worker.py
     ${KARVELLON_SERVICE_WORKER} ${KARVELLON_WEB_OUT}/sw.js ${KARVELLON_KEPT_FILES}
   DEPENDS ${KARVELLON_KEPT_FILES} karvellon-web karvellon-draw-page karvellon-draw-gallery
-    karvellon-web-pages
+    karvellon-web-pages karvellon-web-scripts
     ${CMAKE_SOURCE_DIR}/cmake/service_worker.py ${KARVELLON_SERVICE_WORKER})
 add_custom_target(karvellon-service-worker ALL DEPENDS ${KARVELLON_WEB_OUT}/sw.js)

@@ -18,10 +18,11 @@ package_packages=(
   dpkg-dev file
 )
 
-# The web pages: Emscripten and the C++ build tools; dpkg-dev unpacks the Debian sources of the
+# The web pages: Emscripten and the C++ build tools, Node (the bundler, the gallery); dpkg-dev
+# unpacks the Debian sources of the
 # libraries the pages compile themselves (scripts/debian_source.sh).
 web_packages=(
-  emscripten cmake ninja-build python3 dpkg-dev
+  emscripten cmake ninja-build python3 dpkg-dev nodejs
 )
 
 # The tests, the fuzz run and the benchmarks (the package checks among them: lintian,

@@ -66,12 +66,12 @@ test('the sound button tells whether sound plays; its first press turns sound on
     // Before any gesture no sound can play, whatever the address says.
     assert.deepEqual(await button(), ['Sound: off', 'false'], `${query}: before a gesture`);
     await page.click('#sound');
-    await page.waitForFunction(() => window.KarvellonSound.playing());
+    await page.waitForFunction(() => window.karvellonShow.sound.playing());
     assert.deepEqual(await button(), ['Sound: on', 'true'], `${query}: after the first press`);
     await poll(page, () => window.oscillators.length >= 1, undefined, 'a tone once sound is on');
     await page.click('#sound');
     assert.deepEqual(await button(), ['Sound: off', 'false'], `${query}: after the second press`);
-    assert.equal(await page.evaluate(() => window.KarvellonSound.playing()), false);
+    assert.equal(await page.evaluate(() => window.karvellonShow.sound.playing()), false);
     await finish(page);
   }
 });

@@ -1,9 +1,8 @@
 // The playground's layout where the style sheet needs a hand: the reference is open beside the
 // editor on a wide screen and folded away on a narrow one (until opened), and where the picture
 // is pinned at the top, a box scrolled into view (the line one types in) stops below it.
-'use strict';
 
-(function () {
+export function arrangePlayground() {
   const wide = window.matchMedia('(min-width: 1101px)');
   const reference = document.getElementById('reference');
   function fold() {
@@ -22,4 +21,4 @@
   oneColumn.addEventListener('change', pinned);
   if (window.ResizeObserver) new ResizeObserver(pinned).observe(view);
   pinned();
-})();
+}

@@ -1,0 +1,42 @@
+// The show's page (index.html): the picture, its controls and its settings, and the calls the
+// show's module makes into the page. The module itself (karvellon.js) loads after this script.
+import { keepForOffline } from './offline.js';
+import { attach } from './screen.js';
+import { attachControls } from './show-controls.js';
+import { publishShowCalls, tapShow } from './show-calls.js';
+import { readSettings } from './show-settings.js';
+import { sound } from './sound.js';
+
+const settings = readSettings(window.location.search);
+const noteBox = document.getElementById('note');
+function showNote(text) {
+  const all = [settings.scaleNote, text].filter(Boolean).join('. ');
+  noteBox.textContent = all;
+  noteBox.hidden = all === '';
+}
+sound.setMuted(settings.muted);
+
+const canvas = document.getElementById('screen');
+const screen = attach(canvas, document.getElementById('stage'), {
+  scale: settings.scale,
+  exact: settings.exact,
+  onNote: showNote,
+});
+showNote(screen.plan() ? screen.plan().note : '');
+
+const controls = attachControls({
+  sound: document.getElementById('sound'),
+  save: document.getElementById('save'),
+  again: document.getElementById('again'),
+}, sound, screen);
+
+// On a touch screen a tap on the picture is a key press.
+canvas.addEventListener('pointerdown', function (event) {
+  if (event.pointerType === 'touch' && tapShow()) event.preventDefault();
+});
+
+publishShowCalls({
+  screen: screen, sound: sound, tracing: settings.tracing, looping: settings.looping,
+  controls: controls,
+});
+keepForOffline();

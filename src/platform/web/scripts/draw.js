@@ -54,7 +54,8 @@ const scrubber = attachScrubber({
 }, function (step) {
   chosenStep = step;
   keepStep = true;
-  changed();
+  // A step is kept by the worker: asked at once, it is shown within the frame.
+  changed(true);
 }, function () {
   return api.shown === api.requested && !api.running && !api.pending;
 });
@@ -97,21 +98,30 @@ function submit(state, problem) {
 let lastFragment = window.location.hash;
 let scheduled = false;
 let keepStep = false;
-function changed() {
+function rerun() {
+  scheduled = false;
+  api.pending = false;
+  // What is typed is shown finished; the scrubber starts again from the end.
+  if (!keepStep) chosenStep = null;
+  keepStep = false;
+  const state = fields.read(chosenStep);
+  lastFragment = fragmentOf(state);
+  history.replaceState(null, '', lastFragment);
+  showCommand(commandBox, state);
+  submit(state);
+}
+
+// Typing is taken a frame at a time; `now` runs at once (a move of the scrubber).
+function changed(now) {
+  if (now === true) {
+    rerun();
+    return;
+  }
   if (scheduled) return;
   scheduled = true;
   api.pending = true;
   requestAnimationFrame(function () {
-    scheduled = false;
-    api.pending = false;
-    // What is typed is shown finished; the scrubber starts again from the end.
-    if (!keepStep) chosenStep = null;
-    keepStep = false;
-    const state = fields.read(chosenStep);
-    lastFragment = fragmentOf(state);
-    history.replaceState(null, '', lastFragment);
-    showCommand(commandBox, state);
-    submit(state);
+    if (scheduled) rerun();
   });
 }
 

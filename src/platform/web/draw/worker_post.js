@@ -2,7 +2,8 @@
 // runner, the result and the picture posted back; also the chart of the stroke font's glyphs.
 // Messages in: {type: 'run', id, request}, {type: 'png' or 'gif', id, request, factor}, {type:
 // 'thumbs', id, requests} and {type: 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file',
-// id, bytes} (after {type: 'progress', id, percent} now and then for a 'gif'), {type: 'thumbs', id, width, height, pictures: [{report, rgba}]} and {type:
+// id, bytes} (after {type: 'progress', id, percent} now and then for a 'gif'; {type: 'failed',
+// id, problem} in its place when it cannot be made), {type: 'thumbs', id, width, height, pictures: [{report, rgba}]} and {type:
 // 'chart', id, width, height, cells: [{code, rgba}]}.
 (function () {
   const kWidth = 640;
@@ -136,33 +137,41 @@
     return out;
   }
 
+  function savePicture(message) {
+    run(message.request);
+    return saved(function () {
+      return withPath('/picture.png', function (at) {
+        return UTF8ToString(_karvellon_draw_save_png(at, message.factor));
+      });
+    }, '/picture.png');
+  }
+
+  function saveAnimation(message) {
+    fill(message.request);
+    // The share done, in whole percent, while the frames are taken.
+    self.karvellonDrawProgress = function (percent) {
+      postMessage({ type: 'progress', id: message.id, percent: percent });
+    };
+    return saved(function () {
+      return withPath('/drawing.gif', function (at) {
+        return UTF8ToString(_karvellon_draw_save_gif(at, message.factor));
+      });
+    }, '/drawing.gif');
+  }
+
   function handle(message) {
     if (message.type === 'run') {
       const result = runStep(message.request);
       postMessage({ type: 'result', id: message.id, report: result.report, rgba: result.rgba.buffer },
                   [result.rgba.buffer]);
-    } else if (message.type === 'png') {
-      run(message.request);
-      const factor = message.factor;
-      const bytes = saved(function () {
-        return withPath('/picture.png', function (at) {
-          return UTF8ToString(_karvellon_draw_save_png(at, factor));
-        });
-      }, '/picture.png');
-      postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
-    } else if (message.type === 'gif') {
-      fill(message.request);
-      // The share done, in whole percent, while the frames are taken.
-      self.karvellonDrawProgress = function (percent) {
-        postMessage({ type: 'progress', id: message.id, percent: percent });
-      };
-      const factor = message.factor;
-      const bytes = saved(function () {
-        return withPath('/drawing.gif', function (at) {
-          return UTF8ToString(_karvellon_draw_save_gif(at, factor));
-        });
-      }, '/drawing.gif');
-      postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
+    } else if (message.type === 'png' || message.type === 'gif') {
+      // A file that cannot be made is told in words ({type: 'failed', id, problem}).
+      try {
+        const bytes = message.type === 'png' ? savePicture(message) : saveAnimation(message);
+        postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
+      } catch (error) {
+        postMessage({ type: 'failed', id: message.id, problem: error.message });
+      }
     } else if (message.type === 'thumbs') {
       const pictures = message.requests.map(function (request) {
         const result = run(request);

@@ -8,6 +8,7 @@
 import { showCommand } from './draw-command.js';
 import { attach as attachEditor } from './draw-editor.js';
 import { attachExport } from './draw-export.js';
+import { attachShare } from './draw-share.js';
 import { attachFields } from './draw-fields.js';
 import { showGallery } from './draw-gallery-list.js';
 import { arrangePlayground } from './draw-layout.js';
@@ -153,10 +154,11 @@ window.addEventListener('hashchange', function () {
 
 // ---- Export, the command line's copy, the reference and the gallery ----
 
-const exportFile = attachExport(byId('factor'), function () { return fields.read(chosenStep); },
-  statusBox, report.problem, api);
-byId('save').addEventListener('click', function () { exportFile('png', '.png'); });
-byId('save-animation').addEventListener('click', function () { exportFile('gif', '.gif'); });
+const exporter = attachExport(byId('factor'), function () { return fields.read(chosenStep); },
+  statusBox, byId('cancel-export'), report.problem, api);
+byId('save').addEventListener('click', function () { exporter.save('png', '.png'); });
+byId('save-animation').addEventListener('click', function () { exporter.save('gif', '.gif'); });
+attachShare(byId('copy-link'), byId('share'), statusBox, exporter.files);
 byId('copy').addEventListener('click', function () {
   if (navigator.clipboard) navigator.clipboard.writeText(commandBox.textContent).catch(function () {});
 });

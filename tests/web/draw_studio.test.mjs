@@ -1,0 +1,114 @@
+// The studio as a place to work: a failure told in a learner's words beside the system's own
+// message, "Save animation" with its progress, a Cancel and a bound on its work, "Copy link",
+// and a link of a megabyte that loads, answers and takes a keystroke with few elements made.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { openPage } from './harness.mjs';
+import { sharedSession } from './session.mjs';
+import { runTool, linkArgs, settled } from './draw_support.mjs';
+
+const session = sharedSession();
+
+const link = (runs, strings = []) => '#' + [...runs.map((r) => 'run=' + encodeURIComponent(r)),
+  ...strings.map((s) => 'string=' + encodeURIComponent(s))].join('&');
+
+const kFailures = [
+  // runs, strings, the system's message, the learner's words
+  [['C1BM100,100R50Q5D20'], [], 'Illegal function call', /^Q is not a command/],
+  [['BM10,10C'], [], 'Illegal function call', /^C needs a number after it/],
+  [['S300R5'], [], 'Illegal function call', /^S takes a scale from 1 to 255; 300 is out of range/],
+  [['TA400R5'], [], 'Illegal function call', /^TA turns from -360 to 360 degrees/],
+  [['BM100'], [], 'Illegal function call', /^M needs two numbers/],
+  [['R5.5'], [], 'Illegal function call', /^A number stands where a command letter should/],
+  [['X{A}'], ['A=U2Z'], 'Illegal function call', /^Z is not a command/],
+  [['X{NONE}'], [], 'no string is named NONE', /^NONE is not a string of the list/],
+  [['X{A}'], ['A=X{A}'], 'Out of stack space', /^Strings call each other more than 64 deep/],
+];
+
+test('a failure keeps the system\'s message and its place, and says in words what went wrong', async () => {
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
+  let seen = (await settled(page)).requested;
+  for (const [runs, strings, message, words] of kFailures) {
+    const fragment = link(runs, strings);
+    await page.evaluate((hash) => { window.location.hash = hash; }, fragment);
+    const shown = await settled(page, seen);
+    seen = shown.requested;
+    const tool = runTool(linkArgs(fragment));
+    if (tool.line) assert.equal(shown.result, tool.line, fragment);
+    assert.ok(shown.message.includes(message), `${fragment}: ${shown.message}`);
+    const why = await page.evaluate(() => document.querySelector('#message .why')?.textContent || '');
+    assert.match(why, words, fragment);
+    // The place stays underlined.
+    assert.ok(await page.evaluate(() => document.querySelector('.mark-fault') !== null), fragment);
+  }
+  // The work limit, and a run that ran: no words then.
+  await page.evaluate((hash) => { window.location.hash = hash; }, link(['X{A}'], ['A=X{B}X{B}', 'B=R1L1']) + '&max-work=3');
+  seen = (await settled(page, seen)).requested;
+  assert.match(await page.evaluate(() => document.querySelector('#message .why').textContent), /more work than the limit of 3 units/);
+  await page.evaluate((hash) => { window.location.hash = hash; }, link(['R5']));
+  await settled(page, seen);
+  assert.equal(await page.evaluate(() => document.querySelector('#message .why')), null);
+  await page.context().close();
+});
+
+// Each string calls the next twice, forty deep: far more work than any animation may take.
+const kForever = link(['X{S0}'], [...Array.from({ length: 40 }, (_, i) => `S${i}=X{S${i + 1}}X{S${i + 1}}`), 'S40=R1L1']) +
+  '&max-work=9000000000000000';
+
+test('"Save animation" tells its progress, can be cancelled, and refuses endless work in words', async () => {
+  // The page's own run of it goes on (the work limit allows it) in a worker of its own.
+  const page = await openPage(session.browser, session.server.url + 'draw.html' + kForever);
+  await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.requested > 0);
+  const cancel = page.locator('#cancel-export');
+  assert.equal(await cancel.isHidden(), true);
+  await page.click('#save-animation');
+  assert.equal(await cancel.isVisible(), true);
+  await page.waitForFunction(() => / \d+ %$/.test(document.getElementById('status').textContent));
+  await cancel.click();
+  assert.equal(await page.evaluate(() => document.getElementById('status').textContent), 'Saving cancelled.');
+  assert.equal(await page.evaluate(() => window.karvellonDraw.exporting), false);
+  assert.equal(await cancel.isHidden(), true);
+
+  // Left to run, the bound on the export's work stops it with a message.
+  await page.click('#save-animation');
+  await page.waitForFunction(() => !window.karvellonDraw.exporting);
+  assert.match(await page.evaluate(() => document.getElementById('message').textContent),
+    /^Not saved: too much work for an animation: the drawing passes 100,000,000 units of work/);
+  await page.context().close();
+});
+
+test('"Copy link" puts the whole link on the clipboard and says so', async () => {
+  const page = await openPage(session.browser, session.server.url + 'draw.html' + link(['C2BM10,10R30'], ['A=R1']));
+  await settled(page);
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.click('#copy-link');
+  await page.waitForFunction(() => /^Link copied/.test(document.getElementById('status').textContent));
+  const [copied, href] = await page.evaluate(async () => [await navigator.clipboard.readText(), window.location.href]);
+  assert.equal(copied, href);
+  assert.ok(copied.includes('#run=C2BM10%2C10R30&string=A%3DR1'));
+  await page.context().close();
+});
+
+test('a link of a megabyte loads and answers, and a keystroke makes no element a letter', async () => {
+  const long = '#run=' + 'R'.repeat(1 << 20);
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
+  let seen = (await settled(page)).requested;
+  await page.evaluate((hash) => { window.location.hash = hash; }, long);
+  seen = (await settled(page, seen)).requested;
+  const elements = () => page.evaluate(() => document.querySelectorAll('.code-colours *').length);
+  assert.ok(await elements() < 5000, `${await elements()} elements in the coloured copies`);
+  await page.evaluate(() => {
+    const box = document.getElementById('runs');
+    box.focus();
+    box.setSelectionRange(0, 0);
+    box.setRangeText('C4', 0, 0, 'end');
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  const shown = await settled(page, seen);
+  assert.ok(shown.hash.startsWith('#run=C4RRR'));
+  assert.ok(await elements() < 5000, `${await elements()} elements after a keystroke`);
+  const coloured = await page.evaluate(() => document.querySelector('#runs').parentElement.querySelector('.code-colours').textContent.length);
+  assert.ok(coloured >= (1 << 20) + 2, 'the copy holds the whole text, plain where it is not in sight');
+  await page.context().close();
+});

@@ -105,10 +105,23 @@ test('a link of a megabyte loads and answers, and a keystroke makes no element a
     box.setRangeText('C4', 0, 0, 'end');
     box.dispatchEvent(new Event('input', { bubbles: true }));
   });
-  const shown = await settled(page, seen);
-  assert.ok(shown.hash.startsWith('#run=C4RRR'));
+  await settled(page, seen);
   assert.ok(await elements() < 5000, `${await elements()} elements after a keystroke`);
-  const coloured = await page.evaluate(() => document.querySelector('#runs').parentElement.querySelector('.code-colours').textContent.length);
-  assert.ok(coloured >= (1 << 20) + 2, 'the copy holds the whole text, plain where it is not in sight');
+  // What is out of sight is left out of the coloured copy; what is in sight is coloured.
+  const copy = await page.evaluate(async () => {
+    const box = document.getElementById('runs');
+    box.scrollLeft = 0;
+    box.dispatchEvent(new Event('scroll'));
+    const colours = document.querySelector('#runs').parentElement.querySelector('.code-colours');
+    return { length: colours.textContent.length, start: colours.textContent.slice(0, 6),
+             first: colours.querySelector('span').className };
+  });
+  assert.ok(copy.length < 10000, `${copy.length} characters in the copy`);
+  assert.equal(copy.start, 'C4RRRR');
+  assert.equal(copy.first, 'k-colour');
+  // The address follows once typing pauses; the command line shows the run cut short.
+  await page.waitForFunction(() => window.location.hash.startsWith('#run=C4RRR'));
+  assert.match(await page.evaluate(() => document.getElementById('command').textContent),
+    /^karvellon-draw C4R{1998}… \(1,046,578 more characters\)$/);
   await page.context().close();
 });

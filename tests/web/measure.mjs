@@ -6,7 +6,8 @@
 // and how long a move of the playground's scrubber takes, for the gallery entry with the most
 // steps (node tests/web/measure.mjs --scrubber measures that alone); and "Save animation" from
 // the click to the download, for that entry and for requests of 1, 2 and 4 times a given work
-// (node tests/web/measure.mjs --export measures that alone).
+// (node tests/web/measure.mjs --export measures that alone); the playground's first picture and
+// how long a link of a megabyte takes to load and a keystroke in it (--studio).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -15,6 +16,7 @@ import { launch, openPage, serve, webDir } from './harness.mjs';
 
 const scrubberOnly = process.argv.includes('--scrubber');
 const exportOnly = process.argv.includes('--export');
+const studioOnly = process.argv.includes('--studio');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 7);
 const kTourSeconds = 20;
 
@@ -113,9 +115,11 @@ async function scrubberMoves(browser, server) {
 const server = await serve();
 const browser = await launch();
 try {
-  if (!scrubberOnly && !exportOnly) await showFigures();
-  if (!exportOnly) await scrubberMoves(browser, server);
-  if (!scrubberOnly) await exportTimes(browser, server);
+  const only = scrubberOnly || exportOnly || studioOnly;
+  if (!only) await showFigures();
+  if (!only || studioOnly) await studioFigures(browser, server);
+  if (!only || scrubberOnly) await scrubberMoves(browser, server);
+  if (!only || exportOnly) await exportTimes(browser, server);
 } finally {
   await browser.close();
   await server.close();
@@ -186,5 +190,47 @@ async function exportTimes(browser, server) {
     console.log(`"Save animation" of ${name} (${report.steps} steps, ${report.work} units of work), 5 saves: ` +
       `median ${median(times).toFixed(0)} ms (${Math.min(...times)} to ${Math.max(...times)}), click to download`);
   }
+  await page.context().close();
+}
+
+// The playground: navigation to its first picture (the example drawn), and a link of 1 MB:
+// from setting it to the page showing its result, then a keystroke to the result shown.
+async function studioFigures(browser, server) {
+  const first = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await openPage(browser, server.url + 'draw.html', { beforeLoad: watchPictures });
+    await page.waitForFunction(() => window.pictureTimes.drawn !== undefined);
+    first.push(await page.evaluate(() => window.pictureTimes.drawn));
+    await page.context().close();
+  }
+  console.log(`playground: navigation to the first picture (${runs} loads): median ${median(first).toFixed(0)} ms ` +
+    `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)})`);
+  if (process.argv.includes('--first')) return;
+  const page = await openPage(browser, server.url + 'draw.html');
+  const settle = (seen) => page.waitForFunction((n) => {
+    const api = window.karvellonDraw;
+    return api.requested > n && api.shown === api.requested && !api.running && !api.pending;
+  }, seen, { polling: 'raf', timeout: 600000 });
+  await settle(0);
+  const seen = await page.evaluate(() => window.karvellonDraw.requested);
+  const started = Date.now();
+  await page.evaluate((hash) => { window.location.hash = hash; }, '#run=' + 'R'.repeat(1 << 20));
+  await settle(seen);
+  const loaded = Date.now() - started;
+  const keys = [];
+  for (let i = 0; i < 5; ++i) {
+    const before = await page.evaluate(() => window.karvellonDraw.requested);
+    const typed = Date.now();
+    await page.evaluate(() => {
+      const box = document.getElementById('runs');
+      box.setRangeText('D', 0, 0, 'end');
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
+    keys.push(Date.now() - typed);
+    await settle(before);
+  }
+  console.log(`playground, a link of 1 MB (#run=RRR...): ${loaded} ms from the link to its result shown; ` +
+    `a keystroke to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
   await page.context().close();
 }

@@ -93,7 +93,7 @@ struct Entry {
   std::vector<std::pair<std::string, Area>> same;
 };
 
-// What the forms the show makes from numbers at run time mean, where an entry carries them: a
+// One line on the forms the show makes from numbers at run time, where an entry carries them: a
 // number turned into text begins with a blank (the place of a minus sign), so "TA+ 0" is the
 // renderer's turn command with the angle 0 after it, and "C 0" or "bm 465, 45" a colour or a
 // move of the show's own numbers.
@@ -116,15 +116,12 @@ std::string FormsNote(const DrawRequest& request) {
   std::string note;
   if (turn) {
     note =
-        "TA+ 0 is the turn the show's lettering sets before its letters: \"TA+\" and the angle 0 "
-        "as a number turned into text, which begins with a blank where a minus sign would go. "
-        "It turns by 0 degrees: the letters stand upright.";
+        "TA+ 0 is a turn of 0 degrees: the show writes the 0 as a number made text, which "
+        "begins with a blank.";
   }
   if (spaced) {
     if (!note.empty()) note += " ";
-    note +=
-        "Blanks before numbers (C 0, bm 465, 45) come the same way from numbers made into "
-        "text; the language skips blanks and reads small letters as capitals.";
+    note += "C 0 and bm 465, 45 are the show's numbers made text, each with a blank before it.";
   }
   return note;
 }

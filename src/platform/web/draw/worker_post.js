@@ -191,6 +191,7 @@
     while (waiting.length > 0) handle(waiting.shift());
   };
   self.onmessage = function (event) {
+    if (event.data && event.data.type === 'module') return;  // the module's code, taken above
     if (self.karvellonDrawReady) {
       handle(event.data);
     } else {

@@ -72,27 +72,51 @@ export function attach(box, options) {
 
   const marks = {};  // kind -> {line, start, length}
   // Only what is in sight is coloured, and a margin round it: the rest of the copy is plain
-  // text, one node for all the lines above and one for all below, so that a long text costs a
-  // keystroke no more than a short one.
+  // text, one node for all the lines above and one for all below. Of a long text, what lies
+  // beyond the margin is not in the copy at all (an empty block holds the place of the lines
+  // above, and one the width of the columns to the left), so that a keystroke in a text of a
+  // megabyte lays out no more than one in a short text.
   const kMarginLines = 40;
   const kMarginColumns = 160;
   let lines = [];
   let shown = null;  // {first, last, left, right}: the part coloured
+  const kLongText = 20000;  // characters: beyond this, text out of sight is left out of the copy
+  let charWidth = 0;  // of the copy's monospace font, measured
+
+  function measureChar() {
+    const probe = document.createElement('span');
+    probe.textContent = 'M'.repeat(64);
+    copy.append(probe);
+    charWidth = probe.getBoundingClientRect().width / 64;
+    probe.remove();
+  }
+
+  // An empty box holding the place of `columns` characters, or of `rows` lines.
+  function spacer(columns, rows, lineHeight) {
+    const box = document.createElement('span');
+    box.className = 'code-space';
+    box.style.display = rows ? 'block' : 'inline-block';
+    if (rows) box.style.height = rows * lineHeight + 'px';
+    else box.style.width = columns * charWidth + 'px';
+    return box;
+  }
 
   // The lines and columns in sight, from the field's scroll and size (a monospace font).
   function inSight() {
     const style = getComputedStyle(copy);
     const lineHeight = parseFloat(style.lineHeight) || 20;
-    const charWidth = (parseFloat(style.fontSize) || 14) * 0.6;
+    const width = charWidth || (parseFloat(style.fontSize) || 14) * 0.6;
     const first = Math.floor(box.scrollTop / lineHeight);
     const rows = Math.ceil((box.clientHeight || 400) / lineHeight) + 1;
-    const left = Math.floor(box.scrollLeft / charWidth);
-    const columns = Math.ceil((box.clientWidth || 800) / charWidth) + 1;
-    return { first: first, last: first + rows, left: left, right: left + columns };
+    const left = Math.floor(box.scrollLeft / width);
+    const columns = Math.ceil((box.clientWidth || 800) / width) + 1;
+    return { first: first, last: first + rows, left: left, right: left + columns,
+             lineHeight: lineHeight };
   }
 
   function colourLine(line, n, left, right) {
     const out = [];
+    const long = line.length > kLongText;
     // The characters some mark covers are split out of their pieces.
     const cuts = [];
     for (const kind of Object.keys(marks)) {
@@ -101,7 +125,12 @@ export function attach(box, options) {
     }
     const from = Math.max(0, left);
     const to = Math.min(line.length, right);
-    if (from > 0) out.push(line.slice(0, from));
+    if (from > 0) {
+      const before = line.slice(0, from);
+      // Printable ASCII only has the font's one width: its place is kept by an empty box.
+      if (long && charWidth > 0 && /^[\x20-\x7e]*$/.test(before)) out.push(spacer(from, 0));
+      else out.push(before);
+    }
     let done = from;
     for (const [kind, start, length] of pieces(line, named, from, to)) {
       let at = Math.max(start, done);
@@ -122,7 +151,7 @@ export function attach(box, options) {
       }
       done = Math.max(done, stop);
     }
-    if (done < line.length) out.push(line.slice(done));
+    if (done < line.length && !long) out.push(line.slice(done));
     // A mark past the line's end (the failure at its end) shows as a blank.
     for (const c of cuts) {
       if (c[0] >= line.length) {
@@ -143,12 +172,17 @@ export function attach(box, options) {
     const left = sight.left - kMarginColumns;
     const right = sight.right + kMarginColumns;
     const nodes = [];
-    if (first > 0) nodes.push(lines.slice(0, first).join('\n') + '\n');
+    const long = box.value.length > kLongText;
+    if (long && !charWidth) measureChar();
+    if (first > 0) {
+      if (long) nodes.push(spacer(0, first, sight.lineHeight));
+      else nodes.push(lines.slice(0, first).join('\n') + '\n');
+    }
     for (let n = first; n <= last; ++n) {
       if (n > first) nodes.push('\n');
       nodes.push(...colourLine(lines[n], n, left, right));
     }
-    if (last < lines.length - 1) nodes.push('\n' + lines.slice(last + 1).join('\n'));
+    if (last < lines.length - 1 && !long) nodes.push('\n' + lines.slice(last + 1).join('\n'));
     // A last empty line keeps its height.
     nodes.push(' ');
     copy.replaceChildren(...nodes);
@@ -179,6 +213,14 @@ export function attach(box, options) {
     }
   }
 
+  // The font that arrives late changes the width of its characters.
+  if (document.fonts && document.fonts.ready) {
+    document.fonts.ready.then(function () {
+      if (!charWidth) return;
+      measureChar();
+      paint();
+    });
+  }
   box.addEventListener('input', render);
   box.addEventListener('scroll', scrolled);
   if (window.ResizeObserver) new ResizeObserver(scrolled).observe(box);

@@ -5,7 +5,7 @@
 // string=NAME%3DTEXT repeatable in order, text=, position=, colour=, scale=, angle=, max-work=.
 // Every run is made by the draw runner (the tool's own code) in a worker, a new change
 // replacing a run still going.
-import { showCommand } from './draw-command.js';
+import { commandLineOf, showCommand } from './draw-command.js';
 import { attach as attachEditor } from './draw-editor.js';
 import { attachExport } from './draw-export.js';
 import { attachShare } from './draw-share.js';
@@ -107,9 +107,25 @@ function rerun() {
   keepStep = false;
   const state = fields.read(chosenStep);
   lastFragment = fragmentOf(state);
-  history.replaceState(null, '', lastFragment);
+  putFragment();
   showCommand(commandBox, state);
   submit(state);
+}
+
+// The address follows the state; a long one (writing it costs a frame or more) once typing
+// pauses. currentLink() is the link of the state now, whether or not the address has it yet.
+const kLongFragment = 65536;
+let fragmentTimer = 0;
+function putFragment() {
+  clearTimeout(fragmentTimer);
+  if (lastFragment.length <= kLongFragment) {
+    history.replaceState(null, '', lastFragment);
+    return;
+  }
+  fragmentTimer = setTimeout(function () { history.replaceState(null, '', lastFragment); }, 400);
+}
+function currentLink() {
+  return window.location.href.replace(/#.*$/, '') + lastFragment;
 }
 
 // Typing is taken a frame at a time; `now` runs at once (a move of the scrubber).
@@ -158,9 +174,9 @@ const exporter = attachExport(byId('factor'), function () { return fields.read(c
   statusBox, byId('cancel-export'), report.problem, api);
 byId('save').addEventListener('click', function () { exporter.save('png', '.png'); });
 byId('save-animation').addEventListener('click', function () { exporter.save('gif', '.gif'); });
-attachShare(byId('copy-link'), byId('share'), statusBox, exporter.files);
+attachShare(byId('copy-link'), byId('share'), statusBox, currentLink, exporter.files);
 byId('copy').addEventListener('click', function () {
-  if (navigator.clipboard) navigator.clipboard.writeText(commandBox.textContent).catch(function () {});
+  if (navigator.clipboard) navigator.clipboard.writeText(commandLineOf(commandBox)).catch(function () {});
 });
 
 showCommands(byId('commands'), boxes);

@@ -7,6 +7,7 @@
 // replacing a run still going.
 import { commandLineOf, showCommand } from './draw-command.js';
 import { attach as attachEditor } from './draw-editor.js';
+import { attachDrafts } from './draw-drafts.js';
 import { attachExport } from './draw-export.js';
 import { attachShare } from './draw-share.js';
 import { attachFields } from './draw-fields.js';
@@ -65,6 +66,8 @@ const report = attachReport({
   message: byId('message'), pointer: byId('pointer'), result: byId('result'), status: statusBox,
 }, boxes, editors, function () { scrubber.none(); });
 
+const drafts = attachDrafts(byId('draft-list'), byId('clear-drafts'), report.problem);
+
 const runner = attachRunner(function (message) {
   api.running = false;
   screen.put(new Uint8Array(message.rgba), 0, 0, kHeight);
@@ -73,6 +76,8 @@ const runner = attachRunner(function (message) {
   api.report = message.report;
   api.shown = message.id;
   document.body.dataset.state = 'idle';
+  // The draft is the state as typed, its finished picture (not a step of it).
+  if (current.step === null) drafts.keep(fragmentOf(current), current, screen.canvas);
 }, report.problem);
 
 // Runs the state, or shows `problem` in place of a run when it cannot be run.
@@ -165,6 +170,7 @@ for (const name of kTextFields) {
 window.addEventListener('hashchange', function () {
   if (window.location.hash === lastFragment) return;
   lastFragment = window.location.hash;
+  drafts.startNew();
   load(lastFragment);
 });
 
@@ -185,7 +191,17 @@ showGallery(byId('gallery-entries'), report.problem, api);
 // ---- Start: the link's state, or an example ----
 
 const kExample = '#run=C1BM100%2C100&run=X%7BBOX%7D&run=BF5P5%2C1&string=BOX%3DR20D20L20U20';
-load(window.location.hash.length > 1 ? window.location.hash : kExample);
+// A visit without a link goes on with the last draft.
+if (window.location.hash.length > 1) {
+  load(window.location.hash);
+} else if (drafts.latest()) {
+  drafts.continueLatest();
+  lastFragment = drafts.latest();
+  history.replaceState(null, '', lastFragment);
+  load(lastFragment);
+} else {
+  load(kExample);
+}
 
 // The chart comes from a worker of its own, gone once it is drawn.
 const chartWorker = startWorker(function (message) {

@@ -125,3 +125,74 @@ test('a link of a megabyte loads and answers, and a keystroke makes no element a
     /^karvellon-draw C4R{1998}… \(1,046,578 more characters\)$/);
   await page.context().close();
 });
+
+// The colours of the default palette, as the canvas shows them.
+const kPalette = [[0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170],
+  [170, 85, 0], [170, 170, 170], [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255],
+  [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255]];
+
+// What each lesson says it draws: pixels and their colours, or a count of a colour in an area.
+const kLessonChecks = {
+  'Moving the pen': { pixels: [[140, 100, 15], [180, 130, 15], [140, 160, 15], [100, 130, 15], [140, 130, 0]] },
+  'Colours, B and N': { pixels: [[380, 240, 14], [320, 180, 14], [260, 240, 14], [320, 300, 14], [130, 400, 4], [150, 400, 0], [170, 400, 4]] },
+  'Scale and turn': { pixels: [[230, 240, 10], [250, 240, 0], [270, 300, 10]], penUpLeftOf: [400, 240] },
+  'Boxes and the flood paint': { pixels: [[300, 200, 4], [210, 160, 4], [200, 150, 1], [100, 100, 0]] },
+  'Strings and X': { pixels: [[115, 100, 13], [215, 100, 13], [350, 100, 13], [360, 160, 13], [115, 115, 0]] },
+  'Stroke text': { colour: 14, inside: [92, 142, 388, 218], atLeast: 200 },
+};
+
+test('each lesson opens as a link, runs as the tool does, and draws what it says', async () => {
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
+  let seen = (await settled(page)).requested;
+  const lessons = await page.evaluate(() => [...document.querySelectorAll('#lesson-list li')].map((li) => ({
+    name: li.querySelector('a').textContent, link: li.querySelector('a').getAttribute('href'),
+    about: li.querySelector('p').textContent, tryThis: li.querySelector('.try').textContent })));
+  assert.ok(lessons.length >= 6);
+  assert.deepEqual(lessons.map((l) => l.name).sort(), Object.keys(kLessonChecks).sort());
+  await page.evaluate(() => { document.getElementById('lessons').open = true; });
+  for (const lesson of lessons) {
+    assert.match(lesson.tryThis, /^Try: ./);
+    await page.click(`#lesson-list a[href="${lesson.link}"]`);
+    const shown = await settled(page, seen);
+    seen = shown.requested;
+    const tool = runTool(linkArgs(lesson.link));
+    assert.equal(tool.status, 0, lesson.name);
+    assert.equal(shown.result, tool.line, lesson.name);
+    assert.equal(JSON.parse(tool.line).failure, null, lesson.name);
+    const check = kLessonChecks[lesson.name];
+    const pixels = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      return Array.from(canvas.getContext('2d').getImageData(0, 0, 640, 480).data);
+    });
+    const colourAt = (x, y) => {
+      const i = (y * 640 + x) * 4;
+      return kPalette.findIndex((c) => c[0] === pixels[i] && c[1] === pixels[i + 1] && c[2] === pixels[i + 2]);
+    };
+    for (const [x, y, colour] of check.pixels || []) {
+      assert.equal(colourAt(x, y), colour, `${lesson.name}: the pixel at ${x},${y}`);
+    }
+    if (check.penUpLeftOf) {
+      const pen = JSON.parse(tool.line).pen;
+      assert.ok(pen[0] < check.penUpLeftOf[0] && pen[1] < check.penUpLeftOf[1], `${lesson.name}: pen at ${pen}`);
+    }
+    if (check.inside) {
+      const [x0, y0, x1, y1] = check.inside;
+      let count = 0;
+      for (let y = y0; y < y1; ++y) for (let x = x0; x < x1; ++x) if (colourAt(x, y) === check.colour) ++count;
+      assert.ok(count >= check.atLeast, `${lesson.name}: ${count} pixels of colour ${check.colour}`);
+    }
+  }
+  await page.context().close();
+});
+
+test('a gallery entry with forms the show makes at run time says what they mean', async () => {
+  const page = await openPage(session.browser, session.server.url + 'draw.html');
+  await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.gallery);
+  const entries = await page.evaluate(() => [...document.querySelectorAll('#gallery-entries li')].map((li) => ({
+    link: li.querySelector('a').getAttribute('href'), forms: li.querySelector('.forms')?.textContent || '' })));
+  const turns = entries.filter((e) => decodeURIComponent(e.link).includes('TA+ 0'));
+  assert.ok(turns.length > 0);
+  for (const e of turns) assert.match(e.forms, /^TA\+ 0 is a turn of 0 degrees/);
+  for (const e of entries.filter((e) => !/ [0-9]/.test(decodeURIComponent(e.link)))) assert.equal(e.forms, '');
+  await page.context().close();
+});

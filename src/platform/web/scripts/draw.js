@@ -13,6 +13,7 @@ import { attachShare } from './draw-share.js';
 import { attachFields } from './draw-fields.js';
 import { showGallery } from './draw-gallery-list.js';
 import { arrangePlayground } from './draw-layout.js';
+import { showLessons } from './draw-lessons.js';
 import { fragmentOf, kTextFields, parseFragment } from './draw-link.js';
 import { showChart, showCommands } from './draw-reference.js';
 import { attachReport } from './draw-report.js';
@@ -187,6 +188,7 @@ byId('copy').addEventListener('click', function () {
 
 showCommands(byId('commands'), boxes);
 showGallery(byId('gallery-entries'), report.problem, api);
+showLessons(byId('lesson-list'));
 
 // ---- Start: the link's state, or an example ----
 

@@ -196,3 +196,33 @@ test('a gallery entry with forms the show makes at run time says what they mean'
   for (const e of entries.filter((e) => !/ [0-9]/.test(decodeURIComponent(e.link)))) assert.equal(e.forms, '');
   await page.context().close();
 });
+
+// The picture grows with its column at 4:3 and stays wholly in sight; after a gallery pick far
+// down the page it is in sight again.
+test('the picture grows with the screen and is in sight after a gallery pick', async () => {
+  for (const [width, height, least] of [[1920, 1080, 900], [1366, 768, 640]]) {
+    const page = await openPage(session.browser, session.server.url + 'draw.html', { viewport: { width, height } });
+    await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.gallery);
+    const stage = () => page.evaluate(() => {
+      const r = document.getElementById('stage').getBoundingClientRect();
+      return { width: r.width, height: r.height, top: r.top, bottom: r.bottom };
+    });
+    const seen = await stage();
+    assert.ok(seen.width >= least, `${width} x ${height}: the picture is ${seen.width} px wide`);
+    assert.ok(Math.abs(seen.width * 3 / 4 - seen.height) <= 1, `${width} x ${height}: 4:3`);
+    assert.ok(seen.top >= 0 && seen.bottom <= height, `${width} x ${height}: wholly in sight`);
+    // The pen mark follows the picture's size: the canvas the mark is placed over fills the stage.
+    assert.ok(await page.evaluate(() => Math.abs(document.getElementById('screen').offsetWidth -
+      document.getElementById('stage').clientWidth) <= 2));
+    await page.evaluate(() => {
+      const last = [...document.querySelectorAll('#gallery-entries a')].pop();
+      last.scrollIntoView();
+      last.click();
+    });
+    await page.waitForFunction(() => {
+      const r = document.getElementById('stage').getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight;
+    });
+    await page.context().close();
+  }
+});

@@ -173,7 +173,17 @@ window.addEventListener('hashchange', function () {
   lastFragment = window.location.hash;
   drafts.startNew();
   load(lastFragment);
+  bringPictureIntoSight();
 });
+
+// After a link is opened (a gallery entry, a lesson, a draft), the picture is in sight: where it
+// is out of sight (the link was far down the page) the page scrolls just enough to show it;
+// where it is in sight nothing moves.
+function bringPictureIntoSight() {
+  const stage = byId('stage').getBoundingClientRect();
+  if (stage.top >= 0 && stage.bottom <= window.innerHeight) return;
+  byId('view').scrollIntoView({ block: 'nearest' });
+}
 
 // ---- Export, the command line's copy, the reference and the gallery ----
 

@@ -1,20 +1,30 @@
-"""Wraps a script as a string in another one: `embed_script.py NAME IN OUT [BYTES_NAME FILE]`
-writes `self.NAME = "<the text of IN>";` to OUT, so that a page opened from disk, where it may
-not load a worker's script from a file, can still start the worker from that text; and with
-BYTES_NAME, `self.BYTES_NAME = "<FILE in base64>";` (a WebAssembly module the page compiles
-once for all its workers)."""
+"""Wraps a file as a string in a script: `embed_script.py [--base64] NAME IN OUT [BYTES_NAME FILE]`
+writes `self.NAME = "<the text of IN>";` to OUT (with --base64, the bytes of IN in base64), and
+with BYTES_NAME also `self.BYTES_NAME = "<the bytes of FILE in base64>";`, so that a page opened
+from disk, where it may not fetch a file, can still have it: a worker's script to start, a
+module's wasm to compile."""
 import base64
 import json
 import os
 import sys
 
-name, source, target = sys.argv[1:4]
-with open(source, encoding="utf-8") as f:
-    text = f.read()
-lines = ["self.%s = %s;\n" % (name, json.dumps(text))]
-if len(sys.argv) > 5:
-    with open(sys.argv[5], "rb") as f:
-        lines.append("self.%s = %s;\n" % (sys.argv[4], json.dumps(base64.b64encode(f.read()).decode("ascii"))))
+
+def read(path, binary):
+    if binary:
+        with open(path, "rb") as f:
+            return base64.b64encode(f.read()).decode("ascii")
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+args = sys.argv[1:]
+binary = args[:1] == ["--base64"]
+if binary:
+    args = args[1:]
+name, source, target = args[:3]
+lines = ["self.%s = %s;\n" % (name, json.dumps(read(source, binary)))]
+if len(args) >= 5:
+    lines.append("self.%s = %s;\n" % (args[3], json.dumps(read(args[4], True))))
 with open(target + ".tmp", "w", encoding="utf-8") as f:
     f.writelines(lines)
 os.replace(target + ".tmp", target)

@@ -1,6 +1,6 @@
 # The browser build (configured with emcmake): the core and the web host, linked into pages
-# in build/web. Each page is one module (its wasm inside the script, so that the page also
-# runs from disk) plus the page files from src/platform/web/page.
+# in build/web: the show's module (karvellon_web_page), the playground's runner
+# (draw_web.cmake), the page scripts bundled, and the page files from src/platform/web/page.
 set(KARVELLON_WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Where the pages go")
 
 include(cmake/Layers.cmake)
@@ -48,7 +48,10 @@ endforeach()
 add_custom_target(karvellon-web-scripts ALL DEPENDS ${KARVELLON_PAGE_BUNDLES})
 
 # karvellon_web_page(TARGET SOURCE OUTPUT_NAME [link options...]): one module for a page,
-# written to build/web/OUTPUT_NAME.js; the page's HTML goes in src/platform/web/page.
+# written to build/web/OUTPUT_NAME.js and OUTPUT_NAME.wasm, and the wasm again as base64 in
+# OUTPUT_NAME-wasm.js; the page's HTML goes in src/platform/web/page. Served over HTTP the page
+# compiles the .wasm as it streams in, off the main thread; opened from disk, where a page may
+# not fetch a file, it loads the base64 script instead (show-module.js chooses).
 function(karvellon_web_page target source name)
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE karvellon_web)
@@ -56,14 +59,19 @@ function(karvellon_web_page target source name)
     RUNTIME_OUTPUT_DIRECTORY ${KARVELLON_WEB_OUT}
     LINK_DEPENDS "${KARVELLON_WEB_LIBRARY};${CMAKE_SOURCE_DIR}/src/platform/web/asyncify_remove.txt")
   target_link_options(${target} PRIVATE
-    -fexceptions -sSINGLE_FILE=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
+    -fexceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
     # The program pauses (gives the page back to the browser) deep inside its drawing. The
     # library's streams, locales and formatting never reach a pause: left as they are, they
     # would be two fifths of the module.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=karvellon_wait_play_again
     -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/src/platform/web/asyncify_remove.txt
     --js-library ${KARVELLON_WEB_LIBRARY} ${ARGN})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/embed_script.py --base64
+      karvellonWasm ${KARVELLON_WEB_OUT}/${name}.wasm ${KARVELLON_WEB_OUT}/${name}-wasm.js
+    BYPRODUCTS ${KARVELLON_WEB_OUT}/${name}.wasm ${KARVELLON_WEB_OUT}/${name}-wasm.js VERBATIM)
 endfunction()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 karvellon_web_page(karvellon-web apps/karvellon_web.cpp karvellon)
 include(cmake/draw_web.cmake)
@@ -71,6 +79,7 @@ include(cmake/draw_web.cmake)
 # The service worker, written last: it names every file of the build and a digest of them all.
 # Every file a page may load is kept: a file made by a new build step goes in this list too.
 set(KARVELLON_KEPT_FILES ${KARVELLON_PAGE_COPIES} ${KARVELLON_PAGE_BUNDLES} ${KARVELLON_WEB_OUT}/karvellon.js
+  ${KARVELLON_WEB_OUT}/karvellon.wasm ${KARVELLON_WEB_OUT}/karvellon-wasm.js
   ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-gallery.js)
 set(KARVELLON_SERVICE_WORKER ${CMAKE_SOURCE_DIR}/src/platform/web/service_worker.js)
 add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/sw.js

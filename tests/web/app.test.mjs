@@ -3,7 +3,7 @@
 // the pages still running from disk without a worker.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, readFileSync, readdirSync } from 'node:fs';
+import { appendFileSync, cpSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
@@ -145,6 +145,57 @@ test('a new build takes over whole, once no page of the old one is open', async 
       (name) => fetch(name).then((r) => r.text()))));
     assert.ok(files[0].endsWith('/* the next build */\n'), `page.css ends ${JSON.stringify(files[0].slice(-40))}`);
     assert.ok(files[1].endsWith('// the next build\n'), `show.js ends ${JSON.stringify(files[1].slice(-40))}`);
+    await context.close();
+  } finally {
+    await own.close();
+  }
+});
+
+test('a new worker served before the rest of its build keeps none of the old files', async () => {
+  const dir = path.join(work, 'half');
+  cpSync(webDir, dir, { recursive: true });
+  const own = await serve(dir);
+  try {
+    const page = await openPage(session.browser, own.url + 'index.html');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    const [oldCache] = await controlled(page);
+    const css = () => page.evaluate(() => fetch('page.css').then((r) => r.text()));
+    const oldCss = await css();
+
+    // Halfway through a deploy: the new build's worker is there, its page.css not yet.
+    rebuild(dir, 'page.css', '\n/* the next build */\n');
+    const newCss = readFileSync(path.join(dir, 'page.css'), 'utf8');
+    writeFileSync(path.join(dir, 'page.css'), oldCss);
+    const update = () => page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      const next = registration.installing || registration.waiting;
+      if (!next) return 'none';
+      if (next.state === 'installing') {
+        await new Promise((done) => next.addEventListener('statechange', () => {
+          if (next.state !== 'installing') done();
+        }));
+      }
+      return next.state;
+    });
+    assert.equal(await update(), 'redundant', 'the new worker does not install on a half deploy');
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [oldCache], 'only the old build\'s cache');
+    assert.equal(await css(), oldCss, 'the page keeps the old build');
+
+    // The deploy complete: the new worker installs, with the new file.
+    writeFileSync(path.join(dir, 'page.css'), newCss);
+    assert.equal(await update(), 'installed');
+    const context = page.context();
+    await page.close();
+    const next = await context.newPage();
+    await next.goto(own.url + 'index.html');
+    await next.waitForFunction(async (old) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] !== old;
+    }, oldCache, { timeout: kPatience, polling: 100 });
+    await next.reload();
+    assert.equal(await next.evaluate(() => fetch('page.css').then((r) => r.text())), newCss);
     await context.close();
   } finally {
     await own.close();

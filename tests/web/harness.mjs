@@ -104,12 +104,16 @@ export async function launch() {
 }
 
 // A fresh context and page, with the picture tools below; page.problems collects console
-// errors, warnings and uncaught exceptions, which no page of ours may produce.
+// errors, warnings and uncaught exceptions, which no page of ours may produce. options:
+// viewport, deviceScaleFactor, hasTouch, isMobile, beforeLoad (a script run before the page's
+// own), prepare(page) (awaited before the page is opened, to route its requests), waitUntil
+// (what page.goto waits for: 'load' unless given).
 export async function openPage(browser, url, options = {}) {
   const context = await browser.newContext({
     viewport: options.viewport || { width: 1400, height: 1040 },
     deviceScaleFactor: options.deviceScaleFactor || 1,
     hasTouch: options.hasTouch || false,
+    isMobile: options.isMobile || false,
     acceptDownloads: true,
   });
   const page = await context.newPage();
@@ -121,7 +125,8 @@ export async function openPage(browser, url, options = {}) {
   });
   page.on('pageerror', (error) => page.problems.push(`uncaught: ${error.message}`));
   if (options.beforeLoad) await page.addInitScript(options.beforeLoad);
-  await page.goto(url);
+  if (options.prepare) await options.prepare(page);
+  await page.goto(url, { waitUntil: options.waitUntil || 'load' });
   await addPictureTools(page);
   return page;
 }

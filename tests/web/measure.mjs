@@ -1,13 +1,14 @@
 // Figures of the show's page, for the notes (a measurement, not a test):
 //   node tests/web/measure.mjs [RUNS]
 // the size of build/web (plain and gzip), the time from navigation to the first picture on
-// the canvas (the black screen of the mode switch, and the first drawing), and the main
-// thread's processor time while touring, from Chromium's own performance metrics over 20 s;
-// and how long a move of the playground's scrubber takes, for the gallery entry with the most
-// steps (node tests/web/measure.mjs --scrubber measures that alone); and "Save animation" from
-// the click to the download, for that entry and for requests of 1, 2 and 4 times a given work
-// (node tests/web/measure.mjs --export measures that alone); the playground's first picture and
-// how long a link of a megabyte takes to load and a keystroke in it (--studio).
+// the canvas (the black screen of the mode switch, and the first drawing), the main thread's
+// busy share while touring (Chromium's own TaskDuration over 10 s, and over 20 s), and the
+// long tasks (over 50 ms) on the main thread from navigation through 10 s of touring at 4x
+// processor throttling; and how long a move of the playground's scrubber takes, for the
+// gallery entry with the most steps (--scrubber measures that alone, --show the show alone); "Save animation" from the click to
+// the download, for that entry and for 8, 16 and 32 whole-screen paints (--export); the
+// playground's first picture and how long a link of a megabyte takes to load and a keystroke in
+// it (--studio).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -17,6 +18,7 @@ import { launch, openPage, serve, webDir } from './harness.mjs';
 const scrubberOnly = process.argv.includes('--scrubber');
 const exportOnly = process.argv.includes('--export');
 const studioOnly = process.argv.includes('--studio');
+const showOnly = process.argv.includes('--show');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 7);
 const kTourSeconds = 20;
 
@@ -32,12 +34,14 @@ function sizes(names) {
   return `${(plain / 1024).toFixed(1)} KiB plain, ${(gzip / 1024).toFixed(1)} KiB gzip`;
 }
 
-// The show's page and the files it loads.
+// The show's page and the files it loads over HTTP.
 function showFiles() {
   const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
   const loaded = [...html.matchAll(/(?:src|href)="([^":#?]+)"/g)].map((m) => m[1])
     .filter((name) => name.endsWith('.js') || name.endsWith('.css'));
-  return ['index.html', ...loaded];
+  // The module's compiled code, which its script fetches.
+  const fetched = ['karvellon.wasm'].filter((name) => readdirSync(webDir).includes(name));
+  return ['index.html', ...loaded, ...fetched];
 }
 
 // When the canvas first got a picture, and first got one that is not all black.
@@ -115,8 +119,9 @@ async function scrubberMoves(browser, server) {
 const server = await serve();
 const browser = await launch();
 try {
-  const only = scrubberOnly || exportOnly || studioOnly;
-  if (!only) await showFigures();
+  const only = scrubberOnly || exportOnly || studioOnly || showOnly;
+  if (!only || showOnly) await showFigures();
+  if (!only || showOnly) await longTasks();
   if (!only || studioOnly) await studioFigures(browser, server);
   if (!only || scrubberOnly) await scrubberMoves(browser, server);
   if (!only || exportOnly) await exportTimes(browser, server);
@@ -155,12 +160,14 @@ async function showFigures() {
     const { metrics } = await session.send('Performance.getMetrics');
     return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
   };
-  const before = await metric();
-  await new Promise((resolve) => setTimeout(resolve, kTourSeconds * 1000));
-  const after = await metric();
-  const seconds = after.Timestamp - before.Timestamp;
-  const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
-  console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+  for (const span of [10, kTourSeconds]) {
+    const before = await metric();
+    await new Promise((resolve) => setTimeout(resolve, span * 1000));
+    const after = await metric();
+    const seconds = after.Timestamp - before.Timestamp;
+    const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
+    console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+  }
   await page.context().close();
 }
 
@@ -233,4 +240,42 @@ async function studioFigures(browser, server) {
   console.log(`playground, a link of 1 MB (#run=RRR...): ${loaded} ms from the link to its result shown; ` +
     `a keystroke to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
   await page.context().close();
+}
+
+// Every long task the page sees from its start, kept in window.longTasks.
+function watchLongTasks() {
+  window.longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.longTasks.push([entry.startTime, entry.duration]);
+  }).observe({ type: 'longtask', buffered: true });
+}
+
+// The long tasks on the main thread from navigation through 10 s of touring (the tour begins
+// 1.65 s into the show), the processor slowed down four times.
+async function longTasks() {
+  const found = [];
+  const starts = [];
+  for (let i = 0; i < 3; ++i) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.addInitScript(watchLongTasks);
+    await page.addInitScript(watchPictures);
+    const session = await context.newCDPSession(page);
+    await session.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await page.goto(server.url);
+    await page.waitForFunction(() => document.body.dataset.state !== 'loading', null, { timeout: 60_000 });
+    const began = await page.evaluate(() => performance.now());
+    await page.waitForFunction((t) => performance.now() > t + 11_650, began, { timeout: 60_000, polling: 1000 });
+    const tasks = await page.evaluate(() => window.longTasks);
+    const drawn = await page.evaluate(() => window.pictureTimes.drawn);
+    found.push(tasks);
+    starts.push(`show began ${began.toFixed(0)} ms, first drawing ${drawn === undefined ? '-' : drawn.toFixed(0)} ms`);
+    await context.close();
+  }
+  found.forEach((tasks, i) => {
+    const total = tasks.reduce((sum, [, d]) => sum + Math.max(0, d - 50), 0);
+    console.log(`4x throttled load ${i + 1}: ${tasks.length} long tasks` +
+      (tasks.length ? ` (${tasks.map(([at, d]) => `${d.toFixed(0)} ms at ${at.toFixed(0)}`).join(', ')})` : '') +
+      `, blocking time ${total.toFixed(0)} ms; ${starts[i]}`);
+  });
 }

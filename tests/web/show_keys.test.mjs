@@ -80,16 +80,6 @@ test('control + Pause shows *Break* and the prompt; a key then ends the show', a
   await finish(page);
 });
 
-test('on a touch screen a tap on the picture is a key press', async () => {
-  const page = await openPage(session.browser, session.server.url + '?trace', { hasTouch: true });
-  await waitForEvent(page, isStep, 1);
-  await page.tap('#screen');
-  const key = await waitForEvent(page, (event) => event.event === 'key');
-  assert.equal(key.text, '20');
-  await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'closing');
-  await finish(page);
-});
-
 test('?loop: a key ends the tour, the closing screen, then the show from a fresh board', async () => {
   const page = await openPage(session.browser, session.server.url + '?trace&loop', {
     // Every state the body takes, from the start.

@@ -33,4 +33,9 @@ bool CanvasView::Show(std::span<const uint8_t> pixels, bool all) {
   return true;
 }
 
+bool CanvasView::Differs(std::span<const uint8_t> pixels) const {
+  return !sentOnce_ || pixels.size() != shown_.size() ||
+         std::memcmp(pixels.data(), shown_.data(), shown_.size()) != 0;
+}
+
 }  // namespace karvellon

@@ -18,6 +18,9 @@ class CanvasView {
   // anything was sent.
   bool Show(std::span<const uint8_t> pixels, bool all = false);
 
+  // Whether `pixels` differ from the picture last sent (true before the first).
+  bool Differs(std::span<const uint8_t> pixels) const;
+
  private:
   std::vector<uint8_t> shown_;  // the picture as last sent
   std::vector<uint32_t> rgba_;  // the same as canvas colours, red in the lowest byte

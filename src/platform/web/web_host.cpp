@@ -61,15 +61,19 @@ void WebHost::RestoreDisplay() {
 Nanos WebHost::Sync(Nanos now) {
   const Nanos wall = WallNow();
   const Nanos wait = pacer_.Pace(now, wall);
-  if (wait >= kShortestPause || wall - lastPause_ >= kLongestStretch) {
-    // Well ahead of the page's clock, or busy too long: show what there is and let the page
-    // run. Shorter leads are let grow first: every pause costs a trip through the browser.
-    Present(false);
+  const bool stretched = wall - lastPause_ >= kLongestStretch;
+  // Ahead of the page's clock with nothing new to show (tones are queued on the audio clock
+  // ahead of time), the program runs on ahead without a pause, up to kLongestLead, the most
+  // a key can wait for its answer on screen.
+  const bool changed = showing_ && canvas_.Differs(pixels_);
+  if (wait > 0 && wait < kLongestLead && !changed && !stretched) return now + kSyncStep;
+  if (wait > 0 || stretched) {
+    // Ahead: the page runs until what is drawn is due, then it is shown, on time. Busy too
+    // long: the page runs for a moment all the same. Each pause is a wake of the page.
     emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
     lastPause_ = WallNow();
-  } else if (wall - lastPresent_ >= kFrameInterval) {
-    Present(false);
   }
+  if (changed) Present(false);
   return now + kSyncStep;
 }
 
@@ -82,7 +86,6 @@ void WebHost::KeyWanted(Nanos /*now*/) {
 void WebHost::Present(bool all) {
   if (!showing_) return;
   canvas_.Show(pixels_, all);
-  lastPresent_ = WallNow();
 }
 
 void WebHost::PlayTone(const Tone& tone) {

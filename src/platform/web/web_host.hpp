@@ -39,14 +39,13 @@ class WebHost final : public Host {
   // A tap on the picture: a key press, as a tap is all a touch screen has.
   void Tap();
 
-  // How far ahead of `now` each Sync asks to be called again.
-  static constexpr Nanos kSyncStep = 4'000'000;
-  // The host pauses once virtual time is this far ahead of the page's clock (under a frame).
-  static constexpr Nanos kShortestPause = 10'000'000;
+  // How far ahead of `now` each Sync asks to be called again: at most one wake of the page
+  // and one picture sent to the canvas this often (virtual time), a picture at most this late.
+  static constexpr Nanos kSyncStep = 20'000'000;
+  // How far virtual time may run ahead of the page's clock while the picture holds still.
+  static constexpr Nanos kLongestLead = 60'000'000;
   // Working longer than this without a pause, the host pauses anyway so the page stays live.
   static constexpr Nanos kLongestStretch = 12'000'000;
-  // Pictures go to the canvas at most this often, and before every pause.
-  static constexpr Nanos kFrameInterval = kNanosPerSecond / 60;
 
   // A key event of the page; true when the show took it (the page then ignores it).
   bool OnPageKey(const DomKeyEvent& event);
@@ -65,7 +64,6 @@ class WebHost final : public Host {
   bool restored_ = false;
   bool keyWanted_ = false;  // the page has been told the show waits for a key
   Nanos lastPause_ = 0;     // wall time the page last got control back
-  Nanos lastPresent_ = 0;   // wall time of the last picture sent
 };
 
 }  // namespace karvellon

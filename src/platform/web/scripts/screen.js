@@ -110,6 +110,7 @@ export function attach(canvas, stage, options) {
   let columns = null;  // the area weights, when averaged
   let rows = null;
   let note = '';
+  let anything = false;  // whether a picture has been put yet (until then all is black)
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
@@ -147,7 +148,7 @@ export function attach(canvas, stage, options) {
       columns = areaWeights(kWidth, plan.width);
       rows = areaWeights(kHeight, plan.height);
     }
-    draw(0, kHeight);
+    if (anything) draw(0, kHeight);
     if (plan.note !== note) {
       note = plan.note;
       if (options.onNote) options.onNote(note);
@@ -243,8 +244,23 @@ export function attach(canvas, stage, options) {
   watchRatio();
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
-  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
-  fit();
+  // The first fit comes in a task of its own once the page has its first layout: the page's
+  // first script and its first frame then stay short, and the stage is black until then
+  // anyway. Later changes of size are fitted as they come.
+  let fitted = false;
+  function refit() {
+    if (fitted) {
+      fit();
+    } else {
+      fitted = true;
+      setTimeout(fit, 0);
+    }
+  }
+  if (window.ResizeObserver) {
+    new ResizeObserver(refit).observe(stage);
+  } else {
+    refit();
+  }
 
   function toggleFullScreen() {
     if (document.fullscreenElement) {
@@ -270,6 +286,7 @@ export function attach(canvas, stage, options) {
       const bytes = new Uint8ClampedArray(heap.buffer, heap.byteOffset + at, kWidth * count * 4);
       context.putImageData(new ImageData(bytes, kWidth, count), 0, firstRow);
       pixels.set(bytes, firstRow * kWidth * 4);
+      anything = true;
       draw(firstRow, count);
     },
     // Downloads the picture as a PNG named after `stem` and the local date and time.

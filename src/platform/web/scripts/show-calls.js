@@ -2,10 +2,16 @@
 // them): window.karvellonShow, set up before the module loads, and the module's own settings
 // object, window.Module. The body's data-state says where the show is: loading, running,
 // key-wanted or ended.
+import { instantiateWasm } from './show-module.js';
 
-// parts: {screen, sound, tracing, looping, controls}.
+// parts: {screen, sound, tracing, looping, controls, onState(state)}: onState is told each
+// state the body takes.
 export function publishShowCalls(parts) {
-  const { screen, sound, tracing, looping, controls } = parts;
+  const { screen, sound, tracing, looping, controls, onState } = parts;
+  function setState(state) {
+    document.body.dataset.state = state;
+    onState(state);
+  }
   if (tracing) window.karvellonTrace = [];
 
   window.karvellonShow = {
@@ -18,14 +24,14 @@ export function publishShowCalls(parts) {
       console.log(line);
     },
     began: function () {
-      document.body.dataset.state = 'running';
+      setState('running');
     },
     keyWanted: function (wanted) {
-      document.body.dataset.state = wanted ? 'key-wanted' : 'running';
+      setState(wanted ? 'key-wanted' : 'running');
     },
     ended: function (status) {
       document.body.dataset.status = String(status);
-      if (!looping) document.body.dataset.state = 'ended';
+      if (!looping) setState('ended');
     },
     // Looping, the show starts again at once (once the module has paused); otherwise when
     // "Play again" is pressed.
@@ -41,6 +47,7 @@ export function publishShowCalls(parts) {
   window.Module = {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
+    instantiateWasm: instantiateWasm,
   };
 }
 

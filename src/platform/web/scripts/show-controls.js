@@ -10,18 +10,23 @@ export function attachControls(elements, sound, screen) {
 
   // The button says whether sound is playing: off until a gesture has let it start, and
   // while muted.
+  const soundLabel = soundButton.querySelector('.label');
   function showSoundState() {
     const on = sound.playing();
-    soundButton.textContent = on ? 'Sound: on' : 'Sound: off';
+    soundLabel.textContent = on ? 'Sound: on' : 'Sound: off';
+    soundButton.classList.toggle('on', on);
     soundButton.setAttribute('aria-pressed', on ? 'true' : 'false');
   }
   sound.onChange(showSoundState);
   showSoundState();
 
   // The first click, tap or key of any kind may start sound. A press of the sound button is
-  // the button's own business.
+  // the button's own business. Whether sound was wanted and not yet running when a press
+  // began is kept for the picture's own handler (which comes after this one).
+  let wantedSound = false;
   function gesture(event) {
-    if (event.target === soundButton) return;
+    if (event.type === 'pointerdown') wantedSound = !sound.muted() && !sound.running();
+    if (soundButton.contains(event.target)) return;
     sound.start();
   }
   for (const type of ['pointerdown', 'keydown', 'touchend']) {
@@ -47,6 +52,9 @@ export function attachControls(elements, sound, screen) {
   });
 
   return {
+    // True when the press now going on began with sound wanted and not running: on a touch
+    // screen such a tap on the picture is for sound, not for the show.
+    pressIsForSound: function () { return wantedSound; },
     offerPlayAgain: function (resume) {
       playAgain = resume;
       againButton.hidden = false;

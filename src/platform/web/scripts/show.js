@@ -3,8 +3,9 @@
 import { keepForOffline } from './offline.js';
 import { attach } from './screen.js';
 import { attachControls } from './show-controls.js';
-import { publishShowCalls, tapShow } from './show-calls.js';
+import { publishShowCalls } from './show-calls.js';
 import { readSettings } from './show-settings.js';
+import { attachTaps } from './show-tap.js';
 import { sound } from './sound.js';
 
 const settings = readSettings(window.location.search);
@@ -30,13 +31,10 @@ const controls = attachControls({
   again: document.getElementById('again'),
 }, sound, screen);
 
-// On a touch screen a tap on the picture is a key press.
-canvas.addEventListener('pointerdown', function (event) {
-  if (event.pointerType === 'touch' && tapShow()) event.preventDefault();
-});
+const taps = attachTaps(canvas, document.getElementById('hint'), sound, controls);
 
 publishShowCalls({
   screen: screen, sound: sound, tracing: settings.tracing, looping: settings.looping,
-  controls: controls,
+  controls: controls, onState: taps.update,
 });
 keepForOffline();

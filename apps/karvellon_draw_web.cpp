@@ -3,7 +3,9 @@
 // very one karvellon-draw makes (draw/draw_run.hpp).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "draw/draw_export.hpp"
 #include "draw/draw_run.hpp"
+#include "draw/draw_steps.hpp"
 #include "platform/web/canvas_colours.hpp"
 #include "record/json_string.hpp"
 
@@ -20,6 +23,9 @@ using namespace karvellon;
 
 DrawRequest gRequest;
 DrawResult gResult;
+// The last request stepped through, and its steps as kept.
+DrawRequest gStepsRequest;
+std::unique_ptr<DrawSteps> gSteps;
 std::string gReport;
 std::vector<uint32_t> gRgba(kScreenPixels);
 
@@ -73,6 +79,36 @@ std::string SiteJson(const DrawSite& site) {
   return out;
 }
 
+// Hands the worker the share of an export done, in whole percent.
+EM_JS(void, TellProgress, (int percent), {
+  if (self.karvellonDrawProgress) self.karvellonDrawProgress(percent);
+});
+
+// Whether two requests draw the same (their step counts aside).
+bool SameDrawing(const DrawRequest& a, const DrawRequest& b) {
+  return a.strings == b.strings && a.runs == b.runs && a.withText == b.withText &&
+         a.text == b.text && a.position == b.position && a.colour == b.colour &&
+         a.scale == b.scale && a.angle == b.angle && a.workLimit == b.workLimit;
+}
+
+// The result as the report's fields (left open for more) and its picture as canvas colours.
+void Show(const DrawResult& result) {
+  gResult = result;
+  gReport = "{\"line\":";
+  gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonString(DrawJson(gResult));
+  gReport += ",\"end\":\"";
+  gReport += EndName(gResult.end);
+  gReport += "\",\"message\":" + JsonString(gResult.message);
+  gReport += ",\"site\":" + SiteJson(gResult.site);
+  gReport += ",\"next\":" + (gResult.next ? SiteJson(*gResult.next) : std::string("null"));
+  gReport += ",\"work\":" + std::to_string(gResult.work);
+  gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit);
+  gReport += ",\"steps\":" + std::to_string(gResult.steps);
+  for (size_t i = 0; i < gRgba.size(); ++i) {
+    gRgba[i] = i < gResult.pixels.size() ? kPaletteRgba[gResult.pixels[i] & 15] : kPaletteRgba[0];
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -115,20 +151,39 @@ EMSCRIPTEN_KEEPALIVE void karvellon_draw_set_steps(double steps) {
 // bad request), how it ended, the message, where, the work it took, the steps that ran and,
 // when the steps asked for ran out, where the next one begins ("next").
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_run() {
-  gResult = RunDraw(gRequest);
-  gReport = "{\"line\":";
-  gReport += gResult.end == DrawEnd::kBadRequest ? "null" : JsonString(DrawJson(gResult));
-  gReport += ",\"end\":\"";
-  gReport += EndName(gResult.end);
-  gReport += "\",\"message\":" + JsonString(gResult.message);
-  gReport += ",\"site\":" + SiteJson(gResult.site);
-  gReport += ",\"next\":" + (gResult.next ? SiteJson(*gResult.next) : std::string("null"));
-  gReport += ",\"work\":" + std::to_string(gResult.work);
-  gReport += ",\"workLimit\":" + std::to_string(gRequest.workLimit);
-  gReport += ",\"steps\":" + std::to_string(gResult.steps) + "}";
-  for (size_t i = 0; i < gRgba.size(); ++i) {
-    gRgba[i] = i < gResult.pixels.size() ? kPaletteRgba[gResult.pixels[i] & 15] : kPaletteRgba[0];
+  Show(RunDraw(gRequest));
+  gReport += "}";
+  return gReport.c_str();
+}
+
+// The request (its step count aside) after `steps` steps, as karvellon_draw_run reports a run
+// cut there, with the steps of the whole request ("total") and where the step's own command
+// begins ("command", null for step 0). The request is run whole and kept step by step the
+// first time; later steps of the same request come from what was kept.
+EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_step(double stepsAsked) {
+  const uint64_t steps = stepsAsked <= 0 ? 0 : static_cast<uint64_t>(std::min(stepsAsked, 9e15));
+  if (!gSteps || !SameDrawing(gStepsRequest, gRequest)) {
+    gSteps.reset();
+    gStepsRequest = gRequest;
+    gStepsRequest.steps.reset();
+    gSteps = std::make_unique<DrawSteps>(gStepsRequest);
   }
+  std::optional<DrawResult> kept = gSteps->At(steps);
+  std::optional<DrawSite> command;
+  if (steps > 0) command = gSteps->NextAt(steps - 1);
+  if (steps > 0 && !command) {
+    DrawRequest before = gStepsRequest;
+    before.steps = steps - 1;
+    command = RunDraw(before).next;
+  }
+  if (!kept) {
+    DrawRequest cut = gStepsRequest;
+    cut.steps = steps;
+    kept = RunDraw(cut);
+  }
+  Show(*kept);
+  gReport += ",\"total\":" + std::to_string(gSteps->Total());
+  gReport += ",\"command\":" + (command ? SiteJson(*command) : std::string("null")) + "}";
   return gReport.c_str();
 }
 
@@ -138,20 +193,17 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* karvellon_draw_rgba() {
 }
 
 // The request drawn step by step as an animated GIF at `path`, each pixel `factor` x `factor`:
-// a frame a step, or one every few steps for a long request (or one of much work), the
-// finished picture last.
+// a frame a step, or frames spread over a long request, the finished picture last, taken in one
+// run. The worker hears the share done as it goes (karvellonDrawProgress).
 // Returns "" or what went wrong.
 EMSCRIPTEN_KEEPALIVE const char* karvellon_draw_save_gif(const char* path, int factor) {
-  DrawRequest request = gRequest;
-  request.steps.reset();
-  const DrawResult finished = RunDraw(request);
-  gReport = WriteAnimation(
-      path, finished.steps, AnimationFrameLimit(finished.work), factor,
-      [&request](uint64_t steps) {
-        request.steps = steps;
-        return RunDraw(request).pixels;
-      },
-      finished.pixels);
+  int told = -1;
+  gReport = WriteDrawAnimation(path, gRequest, factor, [&told](double share) {
+    const int percent = static_cast<int>(share * 100);
+    if (percent == told) return;
+    told = percent;
+    TellProgress(percent);
+  });
   return gReport.c_str();
 }
 

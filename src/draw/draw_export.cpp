@@ -2,30 +2,89 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/host.hpp"
 #include "record/gif_writer.hpp"
 #include "record/png_writer.hpp"
 
 namespace karvellon {
+namespace {
 
-std::vector<uint8_t> ScaledPicture(std::span<const uint8_t> pixels, int factor) {
+// The picture scaled into `out`; at 1x a plain copy.
+void Scale(std::span<const uint8_t> pixels, int factor, std::vector<uint8_t>& out) {
   factor = std::clamp(factor, 1, kLargestExportFactor);
   const size_t width = static_cast<size_t>(kScreenWidth) * factor;
-  std::vector<uint8_t> out(width * kScreenHeight * factor);
+  out.resize(width * kScreenHeight * factor);
+  if (factor == 1) {
+    std::memcpy(out.data(), pixels.data(), out.size());
+    return;
+  }
   for (size_t y = 0; y < static_cast<size_t>(kScreenHeight); ++y) {
     uint8_t* row = out.data() + y * factor * width;
     const uint8_t* from = pixels.data() + y * kScreenWidth;
     for (size_t x = 0; x < static_cast<size_t>(kScreenWidth); ++x) {
-      std::memset(row + x * factor, from[x], static_cast<size_t>(factor));
+      for (int k = 0; k < factor; ++k) row[x * factor + k] = from[x];
     }
     for (int copy = 1; copy < factor; ++copy) std::memcpy(row + copy * width, row, width);
   }
+}
+
+constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+
+// Takes the frames at their steps as the run passes them.
+class FrameTaker final : public DrawObserver {
+ public:
+  FrameTaker(std::vector<uint64_t> steps,
+             const std::function<void(uint64_t, std::span<const uint8_t>)>& frame)
+      : steps_(std::move(steps)), frame_(frame) {
+    steps_.pop_back();  // the finished picture: the caller's
+  }
+  uint64_t Seen(const DrawMoment& moment) override {
+    while (next_ < steps_.size() && steps_[next_] <= moment.steps) {
+      frame_(steps_[next_], moment.pixels);
+      ++next_;
+    }
+    return next_ < steps_.size() ? steps_[next_] : kNever;
+  }
+
+ private:
+  std::vector<uint64_t> steps_;
+  size_t next_ = 0;
+  const std::function<void(uint64_t, std::span<const uint8_t>)>& frame_;
+};
+
+// Tells the share of the work done while the steps are counted.
+class WorkWatcher final : public DrawObserver {
+ public:
+  WorkWatcher(uint64_t limit, const std::function<void(double)>& progress)
+      : limit_(limit), progress_(progress) {}
+  uint64_t Seen(const DrawMoment& moment) override {
+    if (progress_) progress_(std::min(1.0, static_cast<double>(moment.work) / limit_));
+    return moment.steps + kStride;
+  }
+
+ private:
+  static constexpr uint64_t kStride = 4096;
+  uint64_t limit_;
+  const std::function<void(double)>& progress_;
+};
+
+struct WriteFailed {
+  std::string message;
+};
+
+}  // namespace
+
+std::vector<uint8_t> ScaledPicture(std::span<const uint8_t> pixels, int factor) {
+  std::vector<uint8_t> out;
+  Scale(pixels, factor, out);
   return out;
 }
 
 std::string WriteScaledPng(const std::string& path, std::span<const uint8_t> pixels, int factor) {
   factor = std::clamp(factor, 1, kLargestExportFactor);
+  if (factor == 1) return WriteIndexedPng(path, pixels, kScreenWidth, kScreenHeight);
   return WriteIndexedPng(path, ScaledPicture(pixels, factor), kScreenWidth * factor,
                          kScreenHeight * factor);
 }
@@ -44,29 +103,57 @@ std::vector<uint64_t> AnimationSteps(uint64_t totalSteps, size_t most) {
   return steps;
 }
 
-size_t AnimationFrameLimit(uint64_t work) {
-  const uint64_t frames = kAnimationWorkBudget / std::max<uint64_t>(work, 1);
-  return static_cast<size_t>(std::clamp<uint64_t>(frames, 2, kMostAnimationFrames));
+DrawResult DrawFrames(const DrawRequest& request, uint64_t totalSteps, size_t most,
+                      const std::function<void(uint64_t, std::span<const uint8_t>)>& frame) {
+  DrawRequest whole = request;
+  whole.steps.reset();
+  FrameTaker taker(AnimationSteps(totalSteps, most), frame);
+  return RunDraw(whole, &taker);
 }
 
-std::string WriteAnimation(const std::string& path, uint64_t totalSteps, size_t most, int factor,
-                           const std::function<std::vector<uint8_t>(uint64_t)>& pictureAt,
-                           std::span<const uint8_t> finished) {
+std::string WriteDrawAnimation(const std::string& path, const DrawRequest& request, int factor,
+                               const std::function<void(double)>& progress, uint64_t mostWork) {
   factor = std::clamp(factor, 1, kLargestExportFactor);
+  DrawRequest bounded = request;
+  bounded.steps.reset();
+  bounded.workLimit = std::min(request.workLimit, mostWork);
+  auto half = [&progress](double share) {
+    return [&progress, share](double done) {
+      if (progress) progress(share + done / 2);
+    };
+  };
+  const std::function<void(double)> counting = half(0);
+  WorkWatcher watcher(bounded.workLimit, counting);
+  const DrawResult counted = RunDraw(bounded, &watcher);
+  if (counted.end == DrawEnd::kWorkLimit && request.workLimit > mostWork) {
+    return std::string(kAnimationTooMuchWork);
+  }
+
   GifWriter gif;
   if (std::string error = gif.Open(path, kScreenWidth * factor, kScreenHeight * factor);
       !error.empty())
     return error;
-  const std::vector<uint64_t> steps = AnimationSteps(totalSteps, most);
-  for (size_t i = 0; i + 1 < steps.size(); ++i) {
-    if (std::string error =
-            gif.AddFrame(ScaledPicture(pictureAt(steps[i]), factor), kAnimationFrameCentiseconds);
-        !error.empty())
-      return error;
+  std::vector<uint8_t> scaled;
+  auto add = [&](std::span<const uint8_t> pixels, int centiseconds) {
+    if (factor > 1) Scale(pixels, factor, scaled);
+    std::string error =
+        gif.AddFrame(factor > 1 ? std::span<const uint8_t>(scaled) : pixels, centiseconds);
+    if (!error.empty()) throw WriteFailed{std::move(error)};
+  };
+  const size_t frames = AnimationSteps(counted.steps).size();
+  size_t taken = 0;
+  try {
+    const DrawResult finished =
+        DrawFrames(bounded, counted.steps, kMostAnimationFrames,
+                   [&](uint64_t, std::span<const uint8_t> pixels) {
+                     add(pixels, kAnimationFrameCentiseconds);
+                     if (progress) progress(0.5 + 0.5 * static_cast<double>(++taken) / frames);
+                   });
+    add(finished.pixels, kAnimationHoldCentiseconds);
+  } catch (const WriteFailed& failed) {
+    return failed.message;
   }
-  if (std::string error = gif.AddFrame(ScaledPicture(finished, factor), kAnimationHoldCentiseconds);
-      !error.empty())
-    return error;
+  if (progress) progress(1);
   return gif.Close();
 }
 

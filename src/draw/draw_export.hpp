@@ -8,7 +8,10 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "draw/draw_run.hpp"
 
 namespace karvellon {
 
@@ -28,17 +31,25 @@ std::string WriteScaledPng(const std::string& path, std::span<const uint8_t> pix
 // last is always `totalSteps` (a request of no steps has the one frame of step 0).
 std::vector<uint64_t> AnimationSteps(uint64_t totalSteps, size_t most = kMostAnimationFrames);
 
-// Every frame is drawn by running the request from its start, so a request of much work gets
-// fewer frames: at most kMostAnimationFrames, fewer when they would come to more than this work
-// together (each frame counted at the whole request's work), at least 2.
-inline constexpr uint64_t kAnimationWorkBudget = 200'000'000;
-size_t AnimationFrameLimit(uint64_t work);
+// An animation runs its request twice, once to count the steps and once taking the frames as
+// the steps pass; each run stops at this much work, or at the request's own limit if lower.
+inline constexpr uint64_t kMostAnimationWork = 100'000'000;
+inline constexpr std::string_view kAnimationTooMuchWork =
+    "too much work for an animation: the drawing passes 100,000,000 units of work before it "
+    "ends (a Work limit below that saves it up to the limit)";
 
-// Writes the animation: for each step of AnimationSteps(totalSteps, most) the picture
-// `pictureAt(step)` gives (640 x 480 attributes), and `finished` as the last frame, held.
-// Returns "" or "PATH: reason".
-std::string WriteAnimation(const std::string& path, uint64_t totalSteps, size_t most, int factor,
-                           const std::function<std::vector<uint8_t>(uint64_t)>& pictureAt,
-                           std::span<const uint8_t> finished);
+// The pictures of AnimationSteps(totalSteps, most) but the last, from one run of the request:
+// frame(step, pixels) for each in order. Returns the run's result.
+DrawResult DrawFrames(const DrawRequest& request, uint64_t totalSteps, size_t most,
+                      const std::function<void(uint64_t, std::span<const uint8_t>)>& frame);
+
+// Writes the request drawn step by step, each pixel `factor` x `factor`: a frame a step, or
+// kMostAnimationFrames spread evenly over a longer request, the finished picture last and held.
+// `progress` hears the share done (0 to 1) now and then. Returns "", "PATH: reason" or
+// kAnimationTooMuchWork when a run passes `mostWork` (kMostAnimationWork but in tests) before
+// the request's own limit.
+std::string WriteDrawAnimation(const std::string& path, const DrawRequest& request, int factor,
+                               const std::function<void(double)>& progress = {},
+                               uint64_t mostWork = kMostAnimationWork);
 
 }  // namespace karvellon

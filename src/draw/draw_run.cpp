@@ -64,7 +64,8 @@ void ForEachName(std::string_view text, Found found) {
 
 class Runner {
  public:
-  explicit Runner(const DrawRequest& request) : request_(request), machine_(host_) {}
+  Runner(const DrawRequest& request, DrawObserver* observer)
+      : request_(request), observer_(observer), machine_(host_) {}
 
   DrawResult Run() {
     DrawResult result;
@@ -80,7 +81,7 @@ class Runner {
     }
     WatchWork();
     if (request_.steps) machine_.Macro().StopAfterSteps(*request_.steps);
-    DrawSite site;
+    DrawSite& site = site_;
     try {
       SetUpStrings(site);
       for (size_t i = 0; i < runs_.size(); ++i) {
@@ -134,15 +135,47 @@ class Runner {
   // command that would. The watcher sees the work with the command about to run counted, and
   // looks again at the first count where the work could pass the limit (every command adds
   // one), or sooner. Pixels of the last commands are seen at the end (PassedTheLimit).
+  // An observer is looked at on a schedule of its own, which leaves the work's unchanged: a run
+  // watched stops where one unwatched does.
   void WatchWork() {
     MacroLanguage& language = machine_.Macro();
     const uint64_t limit = request_.workLimit;
+    workAt_ = std::min(limit, kWatchInterval - 1) + 1;
     auto watch = [this, &language, limit] {
-      const uint64_t work = Work();
-      if (work > limit) throw WorkLimitHit{};
-      language.WatchAt(language.CommandCount() + std::min(limit - work + 1, kWatchInterval));
+      const uint64_t commands = language.CommandCount();
+      if (commands >= workAt_) {
+        const uint64_t work = Work();
+        if (work > limit) throw WorkLimitHit{};
+        workAt_ = commands + std::min(limit - work + 1, kWatchInterval);
+      }
+      uint64_t next = workAt_;
+      if (observer_ != nullptr) {
+        // The steps before the command about to be read.
+        const uint64_t done = language.StepCount() - 1;
+        if (done >= observeAt_) observeAt_ = std::max(Observe(done), done);
+        // Every command adds at most one step.
+        next = std::min(next, commands + std::max<uint64_t>(observeAt_ - done, 1));
+      }
+      language.WatchAt(next);
     };
-    language.SetWatcher(watch, std::min(limit, kWatchInterval - 1) + 1);
+    language.SetWatcher(watch, observer_ != nullptr ? 1 : workAt_);
+  }
+
+  uint64_t Observe(uint64_t done) {
+    const DrawingSurface& surface = machine_.Surface();
+    DrawMoment moment;
+    moment.steps = done;
+    moment.work = Work();
+    moment.pen = surface.PenPosition();
+    moment.colour = surface.CurrentColour();
+    moment.scale = surface.Macro().scale;
+    machine_.Macro().CurrentSite(chain_);
+    moment.next = LocateAt(site_, chain_, {}, {});
+    const Nanos now = machine_.Clock().Now();
+    moment.drew = now != observedAt_;
+    observedAt_ = now;
+    moment.pixels = surface.Pixels();
+    return observer_->Seen(moment);
   }
 
   bool PassedTheLimit() { return Work() > request_.workLimit; }
@@ -244,23 +277,32 @@ class Runner {
   // Turns where the macro language stopped into a place in the request.
   DrawSite Locate(DrawSite site, std::string_view message) {
     const MacroLanguage::StopSite& stop = machine_.Macro().LastStop();
-    if (site.field == DrawField::kText) return LocateInText(site, stop, message);
-    if (stop.chain.empty()) return site;
+    return LocateAt(site, stop.chain, stop.innermost, message);
+  }
+
+  using Chain = std::vector<MacroLanguage::StopPlace>;
+
+  // `innermost` is the last string of the chain; empty to read it from the chain itself, which
+  // only a run still going may.
+  DrawSite LocateAt(DrawSite site, const Chain& chain, std::string_view innermost,
+                    std::string_view message) {
+    if (site.field == DrawField::kText) return LocateInText(site, chain, innermost, message);
+    if (chain.empty()) return site;
     if (site.field == DrawField::kRun) {
-      site.character = runs_[site.index].Origin(stop.chain.front().offset);
+      site.character = runs_[site.index].Origin(chain.front().offset);
     }
-    LocateInString(site, stop);
+    LocateInString(site, chain);
     return site;
   }
 
   // The innermost named string of the chain, from `first` on.
-  void LocateInString(DrawSite& site, const MacroLanguage::StopSite& stop, size_t first = 1) {
-    for (size_t d = stop.chain.size(); d-- > first;) {
+  void LocateInString(DrawSite& site, const Chain& chain, size_t first = 1) {
+    for (size_t d = chain.size(); d-- > first;) {
       for (size_t i = 0; i < strings_.size(); ++i) {
         const std::string& body = strings_[i].body.text;
-        if (stop.chain[d].text == body.data() && stop.chain[d].size == body.size()) {
+        if (chain[d].text == body.data() && chain[d].size == body.size()) {
           site.inString = i;
-          site.inStringCharacter = strings_[i].body.Origin(stop.chain[d].offset);
+          site.inStringCharacter = strings_[i].body.Origin(chain[d].offset);
           return;
         }
       }
@@ -270,23 +312,23 @@ class Runner {
   // The renderer runs each of its strings through a call of its own: the first string of the
   // chain is that call, the second the position, colour or scale macro, the turn command
   // ("TA+" and the angle) or the glyph run of the text.
-  DrawSite LocateInText(DrawSite site, const MacroLanguage::StopSite& stop,
+  DrawSite LocateInText(DrawSite site, const Chain& chain, std::string_view last,
                         std::string_view message) {
-    if (stop.chain.size() < 2) {
+    if (chain.size() < 2) {
       // Outside any macro: the text is too long for the renderer's table of codes.
       if (message == kSubscriptOutOfRange) site.character = CharCodeArray{}.size() - 1;
       return site;
     }
-    const MacroLanguage::StopPlace& place = stop.chain[1];
-    const std::string_view innermost =
-        stop.chain.size() == 2 ? std::string_view(stop.innermost) : std::string_view();
+    const MacroLanguage::StopPlace& place = chain[1];
+    if (last.empty()) last = std::string_view(chain.back().text, chain.back().size);
+    const std::string_view innermost = chain.size() == 2 ? last : std::string_view();
     const DrawField fields[] = {DrawField::kPosition, DrawField::kColour, DrawField::kScale};
     const Substituted* given[] = {&position_, &colour_, &scale_};
     for (size_t k = 0; k < 3; ++k) {
       if (place.text == textMacros_[k].data() && place.size == textMacros_[k].size()) {
         site.field = fields[k];
         site.character = given[k]->Origin(place.offset);
-        LocateInString(site, stop, 2);
+        LocateInString(site, chain, 2);
         return site;
       }
     }
@@ -308,6 +350,12 @@ class Runner {
   }
 
   const DrawRequest& request_;
+  DrawObserver* observer_;
+  uint64_t workAt_ = 0;     // the next command count at which the work is looked at
+  uint64_t observeAt_ = 0;  // the step count the observer asked for
+  Nanos observedAt_ = 0;    // the clock when the observer last looked
+  DrawSite site_;           // the part of the request running
+  Chain chain_;
   QuietHost host_;
   Machine machine_;
   std::vector<Named> strings_;
@@ -322,9 +370,9 @@ class Runner {
 
 }  // namespace
 
-DrawResult RunDraw(const DrawRequest& request) {
+DrawResult RunDraw(const DrawRequest& request, DrawObserver* observer) {
   // The machine is large (a screen of pixels and a paint queue): kept off the stack.
-  return std::make_unique<Runner>(request)->Run();
+  return std::make_unique<Runner>(request, observer)->Run();
 }
 
 std::string DrawJson(const DrawResult& result) {

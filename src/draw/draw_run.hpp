@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,32 @@ struct DrawResult {
   std::vector<uint8_t> pixels;  // 640 x 480 attributes, row-major
 };
 
-DrawResult RunDraw(const DrawRequest& request);
+// A run seen between two of its steps: `steps` have run and the next is about to be read, and
+// everything is as a run of only those steps leaves it (the picture, pen, colour, scale and work,
+// and where the next step begins). The same count may be seen again when the ends of strings
+// come between two steps; the last look before the next step is the one a run of `steps` steps
+// stops at.
+struct DrawMoment {
+  uint64_t steps = 0;
+  uint64_t work = 0;
+  Pen pen;
+  int colour = 0;
+  int scale = 0;
+  DrawSite next;
+  bool drew = false;  // pixels may have been written since the observer last looked
+  std::span<const uint8_t> pixels;
+};
+
+// Watches one run as it goes: Seen is called once `steps` have reached the count it last asked
+// for (the first time at 0), and gives the count to look at next: the same count to look again
+// at the next place between two commands, a larger one to skip ahead. It never changes the run.
+class DrawObserver {
+ public:
+  virtual ~DrawObserver() = default;
+  virtual uint64_t Seen(const DrawMoment& moment) = 0;
+};
+
+DrawResult RunDraw(const DrawRequest& request, DrawObserver* observer = nullptr);
 
 // The result as one JSON object on one line (no newline):
 // {"pen":[x,y],"fraction":[fx,fy],"colour":c,"scale":s,"steps":k,"failure":null}, the failure's

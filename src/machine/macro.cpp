@@ -123,14 +123,18 @@ class MacroLanguage::Run {
   // Where this run is now: the command being run, and the calls that led to it.
   StopSite Site() const {
     StopSite site;
-    for (int d = 0; d < depth_; ++d) {
-      const Frame& caller = callers_[d];
-      site.chain.push_back(
-          {caller.data, caller.size, CommandPlace(caller.Text(), caller.call->start)});
-    }
-    site.chain.push_back({text_.data(), text_.size(), CommandPlace(text_, op_->start)});
+    Chain(site.chain);
     site.innermost = text_;
     return site;
+  }
+  // The same places without the copy of the innermost string (a watcher's look).
+  void Chain(std::vector<StopPlace>& chain) const {
+    chain.clear();
+    for (int d = 0; d < depth_; ++d) {
+      const Frame& caller = callers_[d];
+      chain.push_back({caller.data, caller.size, CommandPlace(caller.Text(), caller.call->start)});
+    }
+    chain.push_back({text_.data(), text_.size(), CommandPlace(text_, op_->start)});
   }
 
  private:
@@ -287,14 +291,22 @@ void MacroLanguage::RunMacro(std::string_view macro) {
   ops.clear();
   DecodeMacro(macro, ops);
   Run run(*this, macro, ops.data());
+  running_ = &run;
   try {
     run.Execute();
   } catch (...) {
+    running_ = nullptr;
     lastStop_ = run.Site();
     runOps_ = std::move(ops);
     throw;
   }
+  running_ = nullptr;
   runOps_ = std::move(ops);
+}
+
+void MacroLanguage::CurrentSite(std::vector<StopPlace>& chain) const {
+  chain.clear();
+  if (running_ != nullptr) running_->Chain(chain);
 }
 
 void MacroLanguage::StopAfterSteps(uint64_t steps) {

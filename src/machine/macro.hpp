@@ -79,6 +79,10 @@ class MacroLanguage {
   };
   // The chain is empty after a RunMacro that ended normally.
   const StopSite& LastStop() const { return lastStop_; }
+  // Inside a watcher: where the run is, the command about to be read, as LastStop would give it
+  // if the run stopped there, but without the copy of the innermost string (its text is the
+  // chain's last place, alive while the run is). Empty outside a run.
+  void CurrentSite(std::vector<StopPlace>& chain) const;
 
   // How deep "X" calls nest before "Out of stack space". Nested strings are kept on an explicit
   // stack of this size, never on the machine stack, so a string that calls itself fails cleanly.
@@ -122,6 +126,7 @@ class MacroLanguage {
   uint64_t stepWatchAt_ = kNever;
   uint64_t stepLimit_ = kNever;
   std::function<void()> watcher_;
+  const Run* running_ = nullptr;  // the RunMacro going on, for CurrentSite
   StopSite lastStop_;
 };
 

@@ -1,8 +1,14 @@
 #include "draw/draw_export.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/host.hpp"
@@ -43,16 +49,65 @@ TEST(AnimationSteps, EveryStepWhileTheyFitElseSpreadEvenlyEndingAtTheLast) {
   }
 }
 
-TEST(AnimationFrameLimit, AllFramesForRealPicturesFewerForRequestsOfMuchWork) {
-  struct Case {
-    uint64_t work;
-    size_t frames;
-  };
-  const Case cases[] = {
-      {0, 600},         {1, 600},         {40'000, 600},    {333'333, 600},  {400'000, 500},
-      {2'000'000, 100}, {20'000'000, 10}, {100'000'000, 2}, {UINT64_MAX, 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(AnimationFrameLimit(c.work), c.frames) << c.work;
+// The frames come from one run, each the picture of the request cut to its step.
+TEST(DrawFrames, EachFrameIsTheRequestCutToItsStep) {
+  DrawRequest request;
+  request.strings = {"BOX=R20D20L20U20"};
+  request.runs = {"C1BM100,100", "X{BOX}BF5P4,1", "S8TA30X{BOX}", "C9BM0,0P2,9"};
+  const DrawResult whole = RunDraw(request);
+  ASSERT_EQ(whole.end, DrawEnd::kRan);
+  for (const size_t most : {size_t{600}, size_t{5}, size_t{1}}) {
+    SCOPED_TRACE("most " + std::to_string(most));
+    std::vector<uint64_t> seen;
+    const DrawResult finished =
+        DrawFrames(request, whole.steps, most, [&](uint64_t step, std::span<const uint8_t> pixels) {
+          DrawRequest cut = request;
+          cut.steps = step;
+          EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), RunDraw(cut).pixels.begin()))
+              << "step " << step;
+          seen.push_back(step);
+        });
+    std::vector<uint64_t> want = AnimationSteps(whole.steps, most);
+    want.pop_back();
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(DrawJson(finished), DrawJson(whole));
+    EXPECT_EQ(finished.pixels, whole.pixels);
+  }
+}
+
+std::string TempPath(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/karvellon-export-" +
+         std::to_string(::getpid()) + "-" + name;
+}
+
+// The export's work is bounded whatever the request's own limit: a string that doubles its work
+// forty times is refused in words, with nothing written; a request under its own lower limit is
+// saved up to it; progress only grows and ends at the whole.
+TEST(WriteDrawAnimation, TheWholeWorkIsBoundedAndProgressIsTold) {
+  DrawRequest fanOut;
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = "{S" + std::to_string(i + 1) + "}";
+    fanOut.strings.push_back("S" + std::to_string(i) + "=X" + next + "X" + next);
+  }
+  fanOut.strings.push_back("S40=R1L1");
+  fanOut.runs = {"X{S0}"};
+  fanOut.workLimit = 9'000'000'000'000'000;
+  const std::string path = TempPath("bounded.gif");
+  std::vector<double> heard;
+  auto listen = [&heard](double share) { heard.push_back(share); };
+  EXPECT_EQ(WriteDrawAnimation(path, fanOut, 1, listen, 50'000), kAnimationTooMuchWork);
+  EXPECT_NE(::access(path.c_str(), F_OK), 0) << "a refused animation leaves no file";
+
+  fanOut.workLimit = 20'000;
+  heard.clear();
+  EXPECT_EQ(WriteDrawAnimation(path, fanOut, 2, listen, 50'000), "");
+  EXPECT_EQ(::access(path.c_str(), F_OK), 0);
+  std::remove(path.c_str());
+  ASSERT_FALSE(heard.empty());
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+  EXPECT_EQ(heard.back(), 1.0);
+  EXPECT_GE(heard.front(), 0.0);
 }
 
 TEST(ScaledPicture, EveryPixelBecomesASquareOfTheFactor) {

@@ -54,6 +54,7 @@ export async function audit(pages = kPages, presets = kPresets) {
           }
         }
         row.cls = lhr.audits['cumulative-layout-shift'].numericValue;
+        row.lcp = lhr.audits['largest-contentful-paint'].numericValue;
         row.failing = failing;
         rows.push(row);
       }
@@ -68,7 +69,7 @@ export async function audit(pages = kPages, presets = kPresets) {
 export function describe(row) {
   return `${row.page.padEnd(11)} ${row.preset.padEnd(8)} performance ${row.performance}, ` +
     `accessibility ${row.accessibility}, best practices ${row['best-practices']}, ` +
-    `SEO ${row.seo}, layout shift ${row.cls.toFixed(3)}` +
+    `SEO ${row.seo}, layout shift ${row.cls.toFixed(3)}, largest paint ${(row.lcp / 1000).toFixed(2)} s` +
     (row.failing.length ? `; short of full marks: ${row.failing.join(', ')}` : '');
 }
 

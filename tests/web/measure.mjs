@@ -5,7 +5,10 @@
 // busy share while touring (Chromium's own TaskDuration over 10 s, and over 20 s), and the
 // long tasks (over 50 ms) on the main thread from navigation through 10 s of touring at 4x
 // processor throttling; and how long a move of the playground's scrubber takes, for the
-// gallery entry with the most steps (--scrubber measures that alone, --show the show alone).
+// gallery entry with the most steps (--scrubber measures that alone, --show the show alone); "Save animation" from the click to
+// the download, for that entry and for 8, 16 and 32 whole-screen paints (--export); the
+// playground's first picture and how long a link of a megabyte takes to load and a keystroke in
+// it (--studio).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -13,6 +16,8 @@ import { gzipSync } from 'node:zlib';
 import { launch, openPage, serve, webDir } from './harness.mjs';
 
 const scrubberOnly = process.argv.includes('--scrubber');
+const exportOnly = process.argv.includes('--export');
+const studioOnly = process.argv.includes('--studio');
 const showOnly = process.argv.includes('--show');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 7);
 const kTourSeconds = 20;
@@ -114,9 +119,12 @@ async function scrubberMoves(browser, server) {
 const server = await serve();
 const browser = await launch();
 try {
-  if (!scrubberOnly) await showFigures();
-  if (!scrubberOnly) await longTasks();
-  if (!showOnly) await scrubberMoves(browser, server);
+  const only = scrubberOnly || exportOnly || studioOnly || showOnly;
+  if (!only || showOnly) await showFigures();
+  if (!only || showOnly) await longTasks();
+  if (!only || studioOnly) await studioFigures(browser, server);
+  if (!only || scrubberOnly) await scrubberMoves(browser, server);
+  if (!only || exportOnly) await exportTimes(browser, server);
 } finally {
   await browser.close();
   await server.close();
@@ -160,6 +168,77 @@ async function showFigures() {
     const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
     console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
   }
+  await page.context().close();
+}
+
+// "Save animation" from the click to the download: the longest gallery entry, and whole-screen
+// paints in turn, 8, 16 and 32 of them (each about 38,000 units of work).
+async function exportTimes(browser, server) {
+  const page = await openPage(browser, server.url + 'draw.html');
+  await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.gallery);
+  const closing = await page.evaluate(() => window.karvellonGallery.find((e) => e.name === 'The closing lines').link);
+  const paints = (n) => '#run=' + encodeURIComponent('C1BM0,0') +
+    Array.from({ length: n }, (_, i) => '&run=' + encodeURIComponent('P' + (i % 2 ? 2 : 3) + ',4')).join('');
+  const cases = [['"The closing lines"', closing], ['8 paints', paints(8)], ['16 paints', paints(16)], ['32 paints', paints(32)]];
+  for (const [name, link] of cases) {
+    await page.evaluate((hash) => { window.location.hash = hash; }, link);
+    await page.waitForFunction(() => {
+      const api = window.karvellonDraw;
+      return api.shown === api.requested && !api.running && !api.pending;
+    });
+    const report = await page.evaluate(() => window.karvellonDraw.report);
+    const times = [];
+    for (let i = 0; i < 5; ++i) {
+      const started = Date.now();
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-animation')]);
+      times.push(Date.now() - started);
+      await download.path();
+    }
+    console.log(`"Save animation" of ${name} (${report.steps} steps, ${report.work} units of work), 5 saves: ` +
+      `median ${median(times).toFixed(0)} ms (${Math.min(...times)} to ${Math.max(...times)}), click to download`);
+  }
+  await page.context().close();
+}
+
+// The playground: navigation to its first picture (the example drawn), and a link of 1 MB:
+// from setting it to the page showing its result, then a keystroke to the result shown.
+async function studioFigures(browser, server) {
+  const first = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await openPage(browser, server.url + 'draw.html', { beforeLoad: watchPictures });
+    await page.waitForFunction(() => window.pictureTimes.drawn !== undefined);
+    first.push(await page.evaluate(() => window.pictureTimes.drawn));
+    await page.context().close();
+  }
+  console.log(`playground: navigation to the first picture (${runs} loads): median ${median(first).toFixed(0)} ms ` +
+    `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)})`);
+  if (process.argv.includes('--first')) return;
+  const page = await openPage(browser, server.url + 'draw.html');
+  const settle = (seen) => page.waitForFunction((n) => {
+    const api = window.karvellonDraw;
+    return api.requested > n && api.shown === api.requested && !api.running && !api.pending;
+  }, seen, { polling: 'raf', timeout: 600000 });
+  await settle(0);
+  const seen = await page.evaluate(() => window.karvellonDraw.requested);
+  const started = Date.now();
+  await page.evaluate((hash) => { window.location.hash = hash; }, '#run=' + 'R'.repeat(1 << 20));
+  await settle(seen);
+  const loaded = Date.now() - started;
+  const keys = [];
+  for (let i = 0; i < 5; ++i) {
+    const before = await page.evaluate(() => window.karvellonDraw.requested);
+    const typed = Date.now();
+    await page.evaluate(() => {
+      const box = document.getElementById('runs');
+      box.setRangeText('D', 0, 0, 'end');
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
+    keys.push(Date.now() - typed);
+    await settle(before);
+  }
+  console.log(`playground, a link of 1 MB (#run=RRR...): ${loaded} ms from the link to its result shown; ` +
+    `a keystroke to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
   await page.context().close();
 }
 

@@ -94,6 +94,39 @@ struct Entry {
   std::vector<std::pair<std::string, Area>> same;
 };
 
+// One line on the forms the show makes from numbers at run time, where an entry carries them: a
+// number turned into text begins with a blank (the place of a minus sign), so "TA+ 0" is the
+// renderer's turn command with the angle 0 after it, and "C 0" or "bm 465, 45" a colour or a
+// move of the show's own numbers.
+std::string FormsNote(const DrawRequest& request) {
+  std::vector<std::string_view> texts(request.runs.begin(), request.runs.end());
+  texts.insert(texts.end(), request.strings.begin(), request.strings.end());
+  if (request.withText) {
+    texts.insert(texts.end(), {request.position, request.colour, request.scale});
+  }
+  bool turn = false;
+  bool spaced = false;
+  for (const std::string_view text : texts) {
+    if (text.find("TA+ ") != std::string_view::npos) turn = true;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+      if (text[i] == ' ' && text[i + 1] >= '0' && text[i + 1] <= '9' && text[i - 1] != '+') {
+        spaced = true;
+      }
+    }
+  }
+  std::string note;
+  if (turn) {
+    note =
+        "TA+ 0 is a turn of 0 degrees: the show writes the 0 as a number made text, which "
+        "begins with a blank.";
+  }
+  if (spaced) {
+    if (!note.empty()) note += " ";
+    note += "C 0 and bm 465, 45 are the show's numbers made text, each with a blank before it.";
+  }
+  return note;
+}
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "karvellon-gallery: %s\n", what.c_str());
   std::exit(1);
@@ -509,6 +542,9 @@ int main() {
     out += "  {\"name\":" + JsonString(e.name) + ",\"about\":" + JsonString(e.about) +
            ",\"show\":" + (e.show ? "true" : "false") +
            ",\"link\":" + JsonString(Fragment(e.request));
+    if (const std::string forms = FormsNote(e.request); !forms.empty()) {
+      out += ",\"forms\":" + JsonString(forms);
+    }
     // The areas where a recorder's shot holds the same pixels, for the page's tests.
     std::string same;
     for (const auto& [name, a] : e.same) {

@@ -9,7 +9,7 @@ import globals from 'globals';
 const web = 'src/platform/web';
 // What the draw module exports to the worker glue around it (apps/karvellon_draw_web.cpp).
 const kDrawCalls = ['reset', 'add_string', 'add_run', 'set_text_field', 'set_work_limit',
-  'set_steps', 'run', 'rgba', 'save_png', 'save_gif'];
+  'set_steps', 'run', 'step', 'rgba', 'save_png', 'save_gif'];
 
 export default [
   {

@@ -2,7 +2,8 @@
 // runner, the result and the picture posted back; also the chart of the stroke font's glyphs.
 // Messages in: {type: 'run', id, request}, {type: 'png' or 'gif', id, request, factor}, {type:
 // 'thumbs', id, requests} and {type: 'chart', id}. Out: {type: 'result', id, report, rgba}, {type: 'file',
-// id, bytes}, {type: 'thumbs', id, width, height, pictures: [{report, rgba}]} and {type:
+// id, bytes} (after {type: 'progress', id, percent} now and then for a 'gif'; {type: 'failed',
+// id, problem} in its place when it cannot be made), {type: 'thumbs', id, width, height, pictures: [{report, rgba}]} and {type:
 // 'chart', id, width, height, cells: [{code, rgba}]}.
 (function () {
   const kWidth = 640;
@@ -96,26 +97,14 @@
   }
 
   // A request at a step: its picture and report there, with the steps of the whole request
-  // ("total") and where the step's command is ("command": where a run of one step fewer
-  // stopped, before it).
-  let lastWhole = null;  // the last request run whole, as JSON, and its steps
-  let lastTotal = 0;
+  // ("total") and where the step's command is ("command"). The module keeps the request's steps
+  // from its first step on, so that a move of the scrubber draws no step again.
   function runStep(request) {
     if (typeof request.steps !== 'number') return run(request);
-    const whole = JSON.stringify(Object.assign({}, request, { steps: null }));
-    if (whole !== lastWhole) {
-      lastTotal = run(JSON.parse(whole)).report.steps;
-      lastWhole = whole;
-    }
-    const total = lastTotal;
-    let command = null;
-    if (request.steps > 0) {
-      command = run(Object.assign({}, request, { steps: request.steps - 1 })).report.next;
-    }
-    const result = run(request);
-    result.report.total = total;
-    result.report.command = command || null;
-    return result;
+    fill(request);
+    const report = JSON.parse(UTF8ToString(_karvellon_draw_step(request.steps)));
+    const at = _karvellon_draw_rgba();
+    return { report: report, rgba: HEAPU8.slice(at, at + kWidth * kHeight * 4) };
   }
 
   // The request's picture as a file made by the native tool's own writer: its bytes.
@@ -148,29 +137,41 @@
     return out;
   }
 
+  function savePicture(message) {
+    run(message.request);
+    return saved(function () {
+      return withPath('/picture.png', function (at) {
+        return UTF8ToString(_karvellon_draw_save_png(at, message.factor));
+      });
+    }, '/picture.png');
+  }
+
+  function saveAnimation(message) {
+    fill(message.request);
+    // The share done, in whole percent, while the frames are taken.
+    self.karvellonDrawProgress = function (percent) {
+      postMessage({ type: 'progress', id: message.id, percent: percent });
+    };
+    return saved(function () {
+      return withPath('/drawing.gif', function (at) {
+        return UTF8ToString(_karvellon_draw_save_gif(at, message.factor));
+      });
+    }, '/drawing.gif');
+  }
+
   function handle(message) {
     if (message.type === 'run') {
       const result = runStep(message.request);
       postMessage({ type: 'result', id: message.id, report: result.report, rgba: result.rgba.buffer },
                   [result.rgba.buffer]);
-    } else if (message.type === 'png') {
-      run(message.request);
-      const factor = message.factor;
-      const bytes = saved(function () {
-        return withPath('/picture.png', function (at) {
-          return UTF8ToString(_karvellon_draw_save_png(at, factor));
-        });
-      }, '/picture.png');
-      postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
-    } else if (message.type === 'gif') {
-      fill(message.request);
-      const factor = message.factor;
-      const bytes = saved(function () {
-        return withPath('/drawing.gif', function (at) {
-          return UTF8ToString(_karvellon_draw_save_gif(at, factor));
-        });
-      }, '/drawing.gif');
-      postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
+    } else if (message.type === 'png' || message.type === 'gif') {
+      // A file that cannot be made is told in words ({type: 'failed', id, problem}).
+      try {
+        const bytes = message.type === 'png' ? savePicture(message) : saveAnimation(message);
+        postMessage({ type: 'file', id: message.id, bytes: bytes.buffer }, [bytes.buffer]);
+      } catch (error) {
+        postMessage({ type: 'failed', id: message.id, problem: error.message });
+      }
     } else if (message.type === 'thumbs') {
       const pictures = message.requests.map(function (request) {
         const result = run(request);
@@ -190,6 +191,7 @@
     while (waiting.length > 0) handle(waiting.shift());
   };
   self.onmessage = function (event) {
+    if (event.data && event.data.type === 'module') return;  // the module's code, taken above
     if (self.karvellonDrawReady) {
       handle(event.data);
     } else {

@@ -23,6 +23,13 @@ export function showGallery(list, tell, api) {
     name.textContent = entry.name;
     link.append(canvas, name);
     item.append(link);
+    // What forms the show makes at run time mean (TA+ 0 and the like), under the entry.
+    if (entry.forms) {
+      const forms = document.createElement('small');
+      forms.className = 'forms';
+      forms.textContent = entry.forms;
+      item.append(forms);
+    }
     list.append(item);
     requests.push(requestOf(parseFragment(entry.link).state).request);
   }

@@ -1,6 +1,7 @@
 // What a run gave, in words: the message (where a failure is, down to the character, with a
 // button that selects it), the JSON line, the work done, and a problem that stopped a run.
 import { characterAt, placeOf } from './draw-sites.js';
+import { learnerWords } from './draw-teach.js';
 
 // The name a box goes by on the page: the words of its label, less the hint.
 function boxName(box) {
@@ -70,6 +71,15 @@ export function attachReport(out, boxes, editors, forget) {
       what = report.message + ' (nothing ran)';
     }
     out.message.textContent = (parts.length ? parts.join(', ') + ': ' : '') + what;
+    // The words for a learner, after the system's own message.
+    const last = pointers.length > 0 ? pointers[pointers.length - 1] : null;
+    const words = learnerWords(report, last ? last.text : null, last ? last.index : null);
+    if (words) {
+      const why = document.createElement('span');
+      why.className = 'why';
+      why.textContent = words;
+      out.message.append(' ', why);
+    }
     if (pointers.length > 0) {
       out.pointer.textContent = pointers.map(function (p) {
         return p.text + '\n' + ' '.repeat(p.index) + '^';
@@ -80,7 +90,6 @@ export function attachReport(out, boxes, editors, forget) {
         if (editors.has(p.box)) editors.get(p.box).mark('fault', p.line, p.index, 1);
       }
       // The innermost place is the one to fix: the button selects it in its box.
-      const last = pointers[pointers.length - 1];
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'select';

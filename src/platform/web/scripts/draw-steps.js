@@ -49,7 +49,6 @@ function commandAt(boxes, editors, state, site) {
 
 // boxes and editors as attachFields has them; scrubber: the attached scrubber.
 export function showStep(boxes, editors, scrubber, state, report) {
-  for (const editor of editors.values()) editor.clear('step');
   const total = typeof report.total === 'number' ? report.total : report.steps;
   const step = state.step === null ? total : Math.min(state.step, total);
   let pen;
@@ -59,6 +58,13 @@ export function showStep(boxes, editors, scrubber, state, report) {
     pen = null;
   }
   const command = state.step !== null && step > 0 ? commandAt(boxes, editors, state, report.command) : null;
-  if (command && command.box) editors.get(command.box).mark('step', command.line, command.index, command.length);
+  // One repaint at most a box: the box of the step's command is marked anew, the others cleared.
+  for (const [box, editor] of editors) {
+    if (command && command.box === box) {
+      editor.mark('step', command.line, command.index, command.length);
+    } else {
+      editor.clear('step');
+    }
+  }
   scrubber.show(step, total, pen, command && command.words, state.step !== null);
 }

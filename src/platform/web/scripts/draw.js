@@ -5,12 +5,15 @@
 // string=NAME%3DTEXT repeatable in order, text=, position=, colour=, scale=, angle=, max-work=.
 // Every run is made by the draw runner (the tool's own code) in a worker, a new change
 // replacing a run still going.
-import { showCommand } from './draw-command.js';
+import { commandLineOf, showCommand } from './draw-command.js';
 import { attach as attachEditor } from './draw-editor.js';
+import { attachDrafts } from './draw-drafts.js';
 import { attachExport } from './draw-export.js';
+import { attachShare } from './draw-share.js';
 import { attachFields } from './draw-fields.js';
 import { showGallery } from './draw-gallery-list.js';
 import { arrangePlayground } from './draw-layout.js';
+import { showLessons } from './draw-lessons.js';
 import { fragmentOf, kTextFields, parseFragment } from './draw-link.js';
 import { showChart, showCommands } from './draw-reference.js';
 import { attachReport } from './draw-report.js';
@@ -54,7 +57,8 @@ const scrubber = attachScrubber({
 }, function (step) {
   chosenStep = step;
   keepStep = true;
-  changed();
+  // A step is kept by the worker: asked at once, it is shown within the frame.
+  changed(true);
 }, function () {
   return api.shown === api.requested && !api.running && !api.pending;
 });
@@ -62,6 +66,8 @@ const scrubber = attachScrubber({
 const report = attachReport({
   message: byId('message'), pointer: byId('pointer'), result: byId('result'), status: statusBox,
 }, boxes, editors, function () { scrubber.none(); });
+
+const drafts = attachDrafts(byId('draft-list'), byId('clear-drafts'), report.problem);
 
 const runner = attachRunner(function (message) {
   api.running = false;
@@ -71,6 +77,8 @@ const runner = attachRunner(function (message) {
   api.report = message.report;
   api.shown = message.id;
   document.body.dataset.state = 'idle';
+  // The draft is the state as typed, its finished picture (not a step of it).
+  if (current.step === null) drafts.keep(fragmentOf(current), current, screen.canvas);
 }, report.problem);
 
 // Runs the state, or shows `problem` in place of a run when it cannot be run.
@@ -97,21 +105,46 @@ function submit(state, problem) {
 let lastFragment = window.location.hash;
 let scheduled = false;
 let keepStep = false;
-function changed() {
+function rerun() {
+  scheduled = false;
+  api.pending = false;
+  // What is typed is shown finished; the scrubber starts again from the end.
+  if (!keepStep) chosenStep = null;
+  keepStep = false;
+  const state = fields.read(chosenStep);
+  lastFragment = fragmentOf(state);
+  putFragment();
+  showCommand(commandBox, state);
+  submit(state);
+}
+
+// The address follows the state; a long one (writing it costs a frame or more) once typing
+// pauses. currentLink() is the link of the state now, whether or not the address has it yet.
+const kLongFragment = 65536;
+let fragmentTimer = 0;
+function putFragment() {
+  clearTimeout(fragmentTimer);
+  if (lastFragment.length <= kLongFragment) {
+    history.replaceState(null, '', lastFragment);
+    return;
+  }
+  fragmentTimer = setTimeout(function () { history.replaceState(null, '', lastFragment); }, 400);
+}
+function currentLink() {
+  return window.location.href.replace(/#.*$/, '') + lastFragment;
+}
+
+// Typing is taken a frame at a time; `now` runs at once (a move of the scrubber).
+function changed(now) {
+  if (now === true) {
+    rerun();
+    return;
+  }
   if (scheduled) return;
   scheduled = true;
   api.pending = true;
   requestAnimationFrame(function () {
-    scheduled = false;
-    api.pending = false;
-    // What is typed is shown finished; the scrubber starts again from the end.
-    if (!keepStep) chosenStep = null;
-    keepStep = false;
-    const state = fields.read(chosenStep);
-    lastFragment = fragmentOf(state);
-    history.replaceState(null, '', lastFragment);
-    showCommand(commandBox, state);
-    submit(state);
+    if (scheduled) rerun();
   });
 }
 
@@ -138,26 +171,49 @@ for (const name of kTextFields) {
 window.addEventListener('hashchange', function () {
   if (window.location.hash === lastFragment) return;
   lastFragment = window.location.hash;
+  drafts.startNew();
   load(lastFragment);
+  bringPictureIntoSight();
 });
+
+// After a link is opened (a gallery entry, a lesson, a draft), the picture is in sight: where it
+// is out of sight (the link was far down the page) the page scrolls just enough to show it;
+// where it is in sight nothing moves.
+function bringPictureIntoSight() {
+  const stage = byId('stage').getBoundingClientRect();
+  if (stage.top >= 0 && stage.bottom <= window.innerHeight) return;
+  byId('view').scrollIntoView({ block: 'nearest' });
+}
 
 // ---- Export, the command line's copy, the reference and the gallery ----
 
-const exportFile = attachExport(byId('factor'), function () { return fields.read(chosenStep); },
-  statusBox, report.problem, api);
-byId('save').addEventListener('click', function () { exportFile('png', '.png'); });
-byId('save-animation').addEventListener('click', function () { exportFile('gif', '.gif'); });
+const exporter = attachExport(byId('factor'), function () { return fields.read(chosenStep); },
+  statusBox, byId('cancel-export'), report.problem, api);
+byId('save').addEventListener('click', function () { exporter.save('png', '.png'); });
+byId('save-animation').addEventListener('click', function () { exporter.save('gif', '.gif'); });
+attachShare(byId('copy-link'), byId('share'), statusBox, currentLink, exporter.files);
 byId('copy').addEventListener('click', function () {
-  if (navigator.clipboard) navigator.clipboard.writeText(commandBox.textContent).catch(function () {});
+  if (navigator.clipboard) navigator.clipboard.writeText(commandLineOf(commandBox)).catch(function () {});
 });
 
 showCommands(byId('commands'), boxes);
 showGallery(byId('gallery-entries'), report.problem, api);
+showLessons(byId('lesson-list'));
 
 // ---- Start: the link's state, or an example ----
 
 const kExample = '#run=C1BM100%2C100&run=X%7BBOX%7D&run=BF5P5%2C1&string=BOX%3DR20D20L20U20';
-load(window.location.hash.length > 1 ? window.location.hash : kExample);
+// A visit without a link goes on with the last draft.
+if (window.location.hash.length > 1) {
+  load(window.location.hash);
+} else if (drafts.latest()) {
+  drafts.continueLatest();
+  lastFragment = drafts.latest();
+  history.replaceState(null, '', lastFragment);
+  load(lastFragment);
+} else {
+  load(kExample);
+}
 
 // The chart comes from a worker of its own, gone once it is drawn.
 const chartWorker = startWorker(function (message) {

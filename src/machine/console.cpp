@@ -1,6 +1,7 @@
 #include "machine/console.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 
 #include "machine/fault.hpp"
@@ -68,7 +69,8 @@ inline void TextConsole::PutCharacter(uint8_t code) {
     const int x = kCellWidth * (column_ - 1);
     const int y = kCellHeight * (row_ - 1);
     // Row by row where a sync point falls within the cell, so that it sees the rows before it.
-    if (!surface_.WriteCellPixels(x, y, CellOf(code)))
+    const uint8_t* const cell = CellOf(code).data();
+    if (!surface_.WriteCellPixels(x, y, {&cell, 1}))
       surface_.WriteCell(x, y, kFont8x16[code], foreground_, background_);
   } else {
     textMode_->put(static_cast<char>(code));
@@ -77,6 +79,18 @@ inline void TextConsole::PutCharacter(uint8_t code) {
 }
 
 void TextConsole::Write(std::string_view text) {
+  // What fits on the cursor's row goes to the surface in one piece when it can take it so;
+  // the rest, and all of it when it cannot, a character at a time.
+  if (surface_.InGraphicsMode() && column_ <= kConsoleColumns && !text.empty()) {
+    const size_t fits = std::min(text.size(), static_cast<size_t>(kConsoleColumns - column_ + 1));
+    std::array<const uint8_t*, kConsoleColumns> cells;
+    for (size_t i = 0; i < fits; ++i) cells[i] = CellOf(static_cast<uint8_t>(text[i])).data();
+    if (surface_.WriteCellPixels(kCellWidth * (column_ - 1), kCellHeight * (row_ - 1),
+                                 {cells.data(), fits})) {
+      column_ += static_cast<int>(fits);
+      text.remove_prefix(fits);
+    }
+  }
   for (const char c : text) PutCharacter(static_cast<uint8_t>(c));
 }
 

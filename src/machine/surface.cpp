@@ -393,15 +393,20 @@ void DrawingSurface::WriteCell(int x, int y, std::span<const uint8_t, 16> rows, 
     WriteCellRow(x, y + static_cast<int>(line), rows[line], foreground, background);
 }
 
-bool DrawingSurface::WriteCellPixels(int x, int y, std::span<const uint8_t, 128> pixels) {
-  constexpr Nanos kCellCost = 16 * 8 * kCosts.pixel;
-  if (x < kClipLeft || x + 8 > kClipRight + 1 || y < kClipTop || y + 16 > kClipBottom + 1 ||
-      clock_.SyncWithin(kCellCost))
+bool DrawingSurface::WriteCellPixels(int x, int y, std::span<const uint8_t* const> cells) {
+  const auto count = static_cast<int>(cells.size());
+  const Nanos cost = Nanos{16 * 8} * count * kCosts.pixel;
+  if (x < kClipLeft || x + 8 * count > kClipRight + 1 || y < kClipTop || y + 16 > kClipBottom + 1 ||
+      clock_.SyncWithin(cost))
     return false;
-  uint8_t* at = Row(y) + x;
-  for (size_t line = 0; line < 16; ++line, at += kScreenWidth)
-    std::memcpy(at, pixels.data() + 8 * line, 8);
-  clock_.Charge(kCellCost);
+  uint8_t* const top = Row(y) + x;
+  for (int cell = 0; cell < count; ++cell) {
+    const uint8_t* from = cells[static_cast<size_t>(cell)];
+    uint8_t* at = top + 8 * cell;
+    for (size_t line = 0; line < 16; ++line, at += kScreenWidth, from += 8)
+      std::memcpy(at, from, 8);
+  }
+  clock_.Charge(cost);
   return true;
 }
 

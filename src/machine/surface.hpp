@@ -106,10 +106,11 @@ class DrawingSurface {
   // WriteCellRow.
   void WriteCell(int x, int y, std::span<const uint8_t, 16> rows, uint8_t foreground,
                  uint8_t background);
-  // The same cell given as its 16 rows of 8 pixels, written and charged at once when it lies
-  // wholly on the surface and no sync point falls within it; else nothing is written and the
-  // answer is false (WriteCell then writes it row by row).
-  bool WriteCellPixels(int x, int y, std::span<const uint8_t, 128> pixels);
+  // Cells side by side from (x, y) rightwards, each given as its 16 rows of 8 pixels, written
+  // and charged at once when they lie wholly on the surface and no sync point falls within
+  // them; else nothing is written and the answer is false (WriteCell then writes each cell row
+  // by row).
+  bool WriteCellPixels(int x, int y, std::span<const uint8_t* const> cells);
 
   // The paint queue's fixed capacity, in entries: far more than any paint of this surface has
   // pending at once (a whole-screen paint keeps one or two).

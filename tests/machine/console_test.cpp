@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "machine/costs.hpp"
 #include "machine/fault.hpp"
@@ -155,6 +157,66 @@ TEST(ConsoleCells, EveryCodeShowsItsGlyphAndCostsItsCellAtOnceOrRowByRow) {
           }
         }
       }
+    }
+  }
+}
+
+// Syncs every `interval` of virtual time and keeps what each sync saw: its time and the picture.
+class IntervalHost : public Host {
+ public:
+  explicit IntervalHost(Nanos interval) : interval_(interval) {}
+  void Attach(std::span<const uint8_t>, KeyboardHandler&) override {}
+  void OpenDisplay() override {}
+  void RestoreDisplay() override {}
+  Nanos Sync(Nanos now) override {
+    if (surface != nullptr) {
+      const auto pixels = surface->Pixels();
+      seen.emplace_back(now, std::vector<uint8_t>(pixels.begin(), pixels.end()));
+    }
+    return now + interval_;
+  }
+  void PlayTone(const Tone&) override {}
+  void Silence(Nanos) override {}
+  const DrawingSurface* surface = nullptr;
+  std::vector<std::pair<Nanos, std::vector<uint8_t>>> seen;
+
+ private:
+  Nanos interval_;
+};
+
+TEST(ConsoleCells, ATextShowsAtEverySyncWhatItsCharactersWrittenOneByOneShow) {
+  constexpr Nanos kCell = kCellWidth * kCellHeight * kCosts.pixel;
+  const std::string text = "COMPUTERS SOLD 1,234";
+  // Sync points between cells, inside cells, at every cell row, and none near; the text from
+  // the row's start and running past column 80 onto the next row.
+  for (const Nanos interval : {3 * kCell + 7, kCell / 2 + 3, kCosts.pixel * 8, Nanos{1} << 50}) {
+    for (const int column : {1, 70}) {
+      SCOPED_TRACE("interval " + std::to_string(interval) + ", column " + std::to_string(column));
+      std::vector<std::pair<Nanos, std::vector<uint8_t>>> seen[2];
+      std::vector<uint8_t> last[2];
+      for (const bool whole : {true, false}) {
+        IntervalHost host(interval);
+        VirtualClock clock(&host);
+        DrawingSurface surface(clock);
+        TextConsole console(surface);
+        surface.EnterGraphicsMode();
+        surface.FillBox({0, 0}, {639, 479}, 6);
+        host.surface = &surface;
+        console.LocateCursor(5, column);
+        if (whole) {
+          console.Write(text);
+        } else {
+          for (const char c : text) console.Write(std::string(1, c));
+        }
+        seen[whole] = std::move(host.seen);
+        last[whole].assign(surface.Pixels().begin(), surface.Pixels().end());
+      }
+      ASSERT_EQ(seen[true].size(), seen[false].size());
+      for (size_t i = 0; i < seen[true].size(); ++i) {
+        EXPECT_EQ(seen[true][i].first, seen[false][i].first) << "sync " << i;
+        EXPECT_TRUE(seen[true][i].second == seen[false][i].second) << "sync " << i;
+      }
+      EXPECT_TRUE(last[true] == last[false]);
     }
   }
 }

@@ -1,8 +1,9 @@
 # The playground page, draw.html: the draw runner (the very code of karvellon-draw) as a module
 # for a Web Worker, so that no run ever holds the page. The worker's script is wrapped as a
-# string in build/web/draw-worker.js, and the WebAssembly beside it in base64, from which the
-# page starts its workers, also when opened from disk: it compiles the WebAssembly once and
-# hands the compiled module to each worker.
+# string in build/web/draw-worker.js, from which the page starts its workers, also when opened
+# from disk. The page compiles the WebAssembly once and hands the compiled module to each
+# worker: build/web/draw-module.wasm as it streams in over HTTP(S), its base64 copy in
+# build/web/draw-wasm.js when opened from disk.
 file(GLOB KARVELLON_DRAW_SOURCES CONFIGURE_DEPENDS src/draw/*.cpp)
 add_library(karvellon_draw STATIC ${KARVELLON_DRAW_SOURCES})
 target_link_libraries(karvellon_draw PUBLIC karvellon_title)
@@ -54,12 +55,16 @@ target_link_options(karvellon-draw-worker PRIVATE
   --post-js ${KARVELLON_DRAW_WORKER_DIR}/worker_post.js)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/draw-worker.js
+add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-wasm.js
+    ${KARVELLON_WEB_OUT}/draw-module.wasm
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/embed_script.py
     karvellonDrawWorkerSource $<TARGET_FILE:karvellon-draw-worker> ${KARVELLON_WEB_OUT}/draw-worker.js
-    karvellonDrawWasm ${CMAKE_BINARY_DIR}/draw/draw-module.wasm
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/embed_script.py --base64
+    karvellonDrawWasm ${CMAKE_BINARY_DIR}/draw/draw-module.wasm ${KARVELLON_WEB_OUT}/draw-wasm.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/draw/draw-module.wasm ${KARVELLON_WEB_OUT}/draw-module.wasm
   DEPENDS karvellon-draw-worker ${CMAKE_SOURCE_DIR}/cmake/embed_script.py)
-add_custom_target(karvellon-draw-page ALL DEPENDS ${KARVELLON_WEB_OUT}/draw-worker.js)
+add_custom_target(karvellon-draw-page ALL DEPENDS ${KARVELLON_WEB_OUT}/draw-worker.js
+  ${KARVELLON_WEB_OUT}/draw-wasm.js ${KARVELLON_WEB_OUT}/draw-module.wasm)
 
 # The gallery of the playground, made at build time by a tool that runs the show's own code
 # (under Node, as the Emscripten build of it, its wasm inside the script since this Node cannot

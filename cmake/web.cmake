@@ -40,7 +40,7 @@ foreach(page show draw)
   set(bundle ${KARVELLON_WEB_OUT}/${page}.js)
   add_custom_command(OUTPUT ${bundle}
     COMMAND ${KARVELLON_ESBUILD} ${CMAKE_SOURCE_DIR}/src/platform/web/scripts/${page}.js
-      --bundle --format=iife --target=es2020 --log-level=warning --outfile=${bundle}.tmp
+      --bundle --minify --format=iife --target=es2020 --log-level=warning --outfile=${bundle}.tmp
     COMMAND ${CMAKE_COMMAND} -E rename ${bundle}.tmp ${bundle}
     DEPENDS ${KARVELLON_PAGE_SCRIPTS} VERBATIM)
   list(APPEND KARVELLON_PAGE_BUNDLES ${bundle})
@@ -80,7 +80,8 @@ include(cmake/draw_web.cmake)
 # Every file a page may load is kept: a file made by a new build step goes in this list too.
 set(KARVELLON_KEPT_FILES ${KARVELLON_PAGE_COPIES} ${KARVELLON_PAGE_BUNDLES} ${KARVELLON_WEB_OUT}/karvellon.js
   ${KARVELLON_WEB_OUT}/karvellon.wasm ${KARVELLON_WEB_OUT}/karvellon-wasm.js
-  ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-gallery.js)
+  ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-wasm.js ${KARVELLON_WEB_OUT}/draw-module.wasm
+  ${KARVELLON_WEB_OUT}/draw-gallery.js)
 set(KARVELLON_SERVICE_WORKER ${CMAKE_SOURCE_DIR}/src/platform/web/service_worker.js)
 add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/sw.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/service_worker.py

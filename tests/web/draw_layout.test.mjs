@@ -61,6 +61,59 @@ function sight(id) {
     viewHeight: view.height };
 }
 
+// What is cramped in the words of the page: a heading whose hint runs into its words with no
+// space between, a field's example wider than the field, an introduction whose lines are not
+// evenly spaced.
+function wordFaults() {
+  const faults = [];
+  const rects = (node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    return [...range.getClientRects()].filter((r) => r.width > 0);
+  };
+  for (const summary of document.querySelectorAll('summary')) {
+    const hint = summary.querySelector('.hint');
+    const words = [...summary.childNodes].find((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
+    if (!hint || !words) continue;
+    // The box of its last letter, without the space after it.
+    const text = words.textContent;
+    const end = text.trimEnd().length;
+    const letter = document.createRange();
+    letter.setStart(words, end - 1);
+    letter.setEnd(words, end);
+    const last = letter.getBoundingClientRect();
+    const first = hint.getClientRects()[0];
+    const sameLine = first.top < last.bottom && last.top < first.bottom;
+    if (sameLine && first.left - last.right < 2) {
+      faults.push(`"${words.textContent.trim()}" runs into its hint: ${(first.left - last.right).toFixed(1)} px apart`);
+    }
+  }
+  const measure = document.createElement('canvas').getContext('2d');
+  for (const field of document.querySelectorAll('input[placeholder]')) {
+    const style = getComputedStyle(field);
+    measure.font = style.font;
+    const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const width = measure.measureText(field.placeholder).width;
+    if (width > room + 0.5) faults.push(`#${field.id}'s example "${field.placeholder}" is ${width.toFixed(1)} px in ${room} px`);
+  }
+  // The tops of the introduction's lines, taken from its words in its own font.
+  const intro = document.querySelector('header p');
+  const tops = [];
+  const walker = document.createTreeWalker(intro, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.parentElement !== intro) continue;
+    for (const r of rects(node)) {
+      if (!tops.some((top) => Math.abs(top - r.top) < 2)) tops.push(r.top);
+    }
+  }
+  tops.sort((a, b) => a - b);
+  const gaps = tops.slice(1).map((top, i) => top - tops[i]);
+  if (gaps.length > 1 && Math.max(...gaps) - Math.min(...gaps) > 1) {
+    faults.push(`the introduction's lines are ${gaps.map((gap) => gap.toFixed(1)).join(', ')} px apart`);
+  }
+  return faults;
+}
+
 for (const screen of kScreens) {
   test(`playground, ${screen.name} (${screen.width} x ${screen.height})`, async (t) => {
     const page = await open(screen);
@@ -70,6 +123,7 @@ for (const screen of kScreens) {
     const sideways = () => page.evaluate(() =>
       Math.max(0, document.documentElement.scrollWidth - document.documentElement.clientWidth));
     assert.equal(await sideways(), 0, 'no sideways scroll');
+    assert.deepEqual(await page.evaluate(wordFaults), [], 'cramped words');
     assert.equal(await page.evaluate(() => document.getElementById('reference').open), !narrow,
       'the reference is open only beside the editor');
 

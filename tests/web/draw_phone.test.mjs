@@ -44,7 +44,8 @@ for (const width of kWidths) {
       }),
     });
     await page.waitForSelector('#controls');
-    assert.equal(await page.evaluate(() => document.body.dataset.state), 'loading');
+    // The first run is asked for and waits for the runner: no picture yet.
+    assert.equal(await page.evaluate(() => window.karvellonDraw ? window.karvellonDraw.shown : 0), 0);
     assert.deepEqual(await page.evaluate(controlFaults), [], `${width} px, loading`);
     release();
     await page.waitForFunction(() => window.karvellonDraw && window.karvellonDraw.shown > 0 && window.karvellonDraw.chart);

@@ -90,6 +90,33 @@ test('"Copy link" puts the whole link on the clipboard and says so', async () =>
   await page.context().close();
 });
 
+test('"Share" hands over the link and the saved files under the names they were saved as', async () => {
+  const page = await openPage(session.browser, session.server.url + 'draw.html' + link(['C2BM10,10R30']), {
+    // A share sheet that keeps what it was handed.
+    prepare: (p) => p.addInitScript(() => {
+      navigator.share = (data) => {
+        window.shared = { url: data.url, files: (data.files || []).map((file) => [file.name, file.type]) };
+        return Promise.resolve();
+      };
+      navigator.canShare = () => true;
+    }),
+  });
+  await settled(page);
+  const saved = [];
+  for (const button of ['#save', '#save-animation']) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+    saved.push(download.suggestedFilename());
+  }
+  assert.match(saved[0], /^karvellon-draw-\d{8}-\d{6}\.png$/);
+  assert.match(saved[1], /^karvellon-draw-\d{8}-\d{6}\.gif$/);
+  await page.click('#share');
+  await page.waitForFunction(() => window.shared);
+  const shared = await page.evaluate(() => window.shared);
+  assert.equal(shared.url, await page.evaluate(() => window.location.href));
+  assert.deepEqual(shared.files, [[saved[0], 'image/png'], [saved[1], 'image/gif']]);
+  await page.context().close();
+});
+
 test('a link of a megabyte loads and answers, and a keystroke makes no element a letter', async () => {
   const long = '#run=' + 'R'.repeat(1 << 20);
   const page = await openPage(session.browser, session.server.url + 'draw.html');

@@ -97,7 +97,9 @@ test('the first tap on the picture starts sound and is no key; the next one is',
 
   await page.tap('#screen');
   await poll(page, () => window.karvellonShow.sound.playing(), undefined, 'sound playing');
-  assert.equal(await soundButton(), 'Sound: on', 'the sound button after the first tap');
+  // The audio runs a moment before the page hears that it does (its statechange event).
+  await poll(page, () => document.getElementById('sound').textContent === 'Sound: on', undefined,
+    'the sound button to say "Sound: on" after the first tap');
   assert.equal(await hint(), null, 'the line is gone once sound plays');
   // The show went on touring: no key reached it.
   const stepsBefore = (await trace(page)).filter((event) => event.event === 'step').length;

@@ -1,6 +1,7 @@
 // A file made in the page handed to the browser's downloads, named for when it was made.
 
-// Downloads `blob` as STEM-YYYYMMDD-HHMMSS followed by `ending` (local date and time).
+// Downloads `blob` as STEM-YYYYMMDD-HHMMSS followed by `ending` (local date and time), and
+// gives that name back, so that the same file can be shared under it.
 export function download(blob, stem, ending) {
   const now = new Date();
   const two = function (n) { return String(n).padStart(2, '0'); };
@@ -13,4 +14,5 @@ export function download(blob, stem, ending) {
   link.click();
   link.remove();
   setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  return link.download;
 }

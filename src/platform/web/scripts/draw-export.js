@@ -31,8 +31,7 @@ export function attachExport(factorBox, state, status, cancel, tell, api) {
       const gif = exporting.ending.endsWith('.gif');
       const blob = new Blob([message.bytes], { type: gif ? 'image/gif' : 'image/png' });
       const name = download(blob, 'karvellon-draw', exporting.ending);
-      saved[gif ? 'gif' : 'png'] = new File([blob], name || 'karvellon-draw' + exporting.ending,
-                                            { type: blob.type });
+      saved[gif ? 'gif' : 'png'] = new File([blob], name, { type: blob.type });
       done('');
     }
   }

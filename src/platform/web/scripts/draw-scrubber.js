@@ -71,10 +71,13 @@ export function attach(elements, choose, ready) {
       mark.hidden = true;
       return;
     }
-    const width = canvas.offsetWidth / 640;
-    const height = canvas.offsetHeight / 480;
-    mark.style.left = canvas.offsetLeft + (pen[0] + 0.5) * width + 'px';
-    mark.style.top = canvas.offsetTop + (pen[1] + 0.5) * height + 'px';
+    // The canvas is placed by a transform: its box as shown, from the stage's corner.
+    const picture = canvas.getBoundingClientRect();
+    const stage = mark.parentElement.getBoundingClientRect();
+    const width = picture.width / 640;
+    const height = picture.height / 480;
+    mark.style.left = picture.left - stage.left + (pen[0] + 0.5) * width + 'px';
+    mark.style.top = picture.top - stage.top + (pen[1] + 0.5) * height + 'px';
     mark.hidden = pen[0] < 0 || pen[1] < 0 || pen[0] >= 640 || pen[1] >= 480;
   }
   let lastPen = null;

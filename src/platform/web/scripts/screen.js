@@ -125,12 +125,15 @@ export function attach(canvas, stage, options) {
     plan = layout(width, height, options.scale || 0, !!options.exact);
     left = Math.floor((width - plan.width) / 2);
     top = Math.floor((height - plan.height) / 2);
+    // Both keep their boxes' corner at the stage's and are moved onto the grid by a transform,
+    // so that the first fit, which may come after the page has painted, moves no box.
+    const at = function (x, y) { return 'translate(' + x + 'px, ' + y + 'px)'; };
     Object.assign(shown.style, {
-      left: (x0 / ratio - box.left) + 'px', top: (y0 / ratio - box.top) + 'px',
+      transform: at(x0 / ratio - box.left, y0 / ratio - box.top),
       width: width / ratio + 'px', height: height / ratio + 'px',
     });
     Object.assign(canvas.style, {
-      left: (x0 + left) / ratio - box.left + 'px', top: (y0 + top) / ratio - box.top + 'px',
+      transform: at((x0 + left) / ratio - box.left, (y0 + top) / ratio - box.top),
       width: plan.width / ratio + 'px', height: plan.height / ratio + 'px',
     });
     shown.width = width;

@@ -9,7 +9,7 @@ where the picture lies in the capture; MODE: whole (the colour at each picture p
 is that pixel's, exactly), smooth (the same or very close: a seam mixes in a little of a
 neighbour) or area (the average of the picture's area that the window pixel there covers).
 ALLOW: the share of picture pixels that may differ (default 0), for a picture that moves.
-Exit 0 when it shows it; 1, with the first differences, when not.
+Exit 0 when it shows it; 1, with the first differences, when not (as soon as it is sure).
 """
 import subprocess
 import sys
@@ -57,8 +57,15 @@ def main():
         print("unexpected sizes: the shot %d bytes, the capture %d" % (len(ref), len(screen)))
         return 1
     tolerance = {"whole": 0, "smooth": SMOOTH_TOLERANCE, "area": AREA_TOLERANCE}[mode]
+    # A capture of some other picture is told at its first few pixels: the caller looks again at
+    # once, while the picture it waits for (a closing screen held for a few seconds) is still up.
+    allowed = int(allow * WIDTH * HEIGHT)
     wrong = []
     for py in range(HEIGHT):
+        if len(wrong) > allowed and len(wrong) >= 5:
+            print("more than %d of %d picture pixels differ, first: %s"
+                  % (allowed, WIDTH * HEIGHT, wrong[:5]))
+            return 1
         wy = int((py + 0.5) * h / HEIGHT)
         for px in range(WIDTH):
             wx = int((px + 0.5) * w / WIDTH)
@@ -69,7 +76,7 @@ def main():
                 want = ref[(py * WIDTH + px) * 3:(py * WIDTH + px) * 3 + 3]
             if max(abs(a - b) for a, b in zip(seen, want)) > tolerance:
                 wrong.append((px, py, tuple(seen), tuple(round(v) for v in want)))
-    if len(wrong) <= allow * WIDTH * HEIGHT:
+    if len(wrong) <= allowed:
         return 0
     print("%d of %d picture pixels differ, first: %s" % (len(wrong), WIDTH * HEIGHT, wrong[:5]))
     return 1

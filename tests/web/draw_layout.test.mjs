@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { kPatience } from './harness.mjs';
+import { kPatience, newContext } from './harness.mjs';
 import { sharedSession } from './session.mjs';
 
 const session = sharedSession();
@@ -26,7 +26,7 @@ const kLong = '#' + ['C1BM100,100R20D20L20U20', 'BM300,200X{BOX}', 'C14BM10,10R6
   '&string=' + encodeURIComponent('BOX=R20D20L20U20NE5NF5NG5NH5');
 
 async function open(screen, fragment = kLong) {
-  const context = await session.browser.newContext({
+  const context = await newContext(session.browser, {
     viewport: { width: screen.width, height: screen.height },
     deviceScaleFactor: screen.ratio,
     isMobile: screen.touch,

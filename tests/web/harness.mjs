@@ -103,13 +103,22 @@ export async function launch() {
   });
 }
 
+// A fresh browser context whose every wait (a page load, a click, a selector) has the same
+// patience as the tests' own waits, instead of Playwright's half a minute.
+export async function newContext(browser, options) {
+  const context = await browser.newContext(options);
+  context.setDefaultTimeout(kPatience);
+  context.setDefaultNavigationTimeout(kPatience);
+  return context;
+}
+
 // A fresh context and page, with the picture tools below; page.problems collects console
 // errors, warnings and uncaught exceptions, which no page of ours may produce. options:
 // viewport, deviceScaleFactor, hasTouch, isMobile, beforeLoad (a script run before the page's
 // own), prepare(page) (awaited before the page is opened, to route its requests), waitUntil
 // (what page.goto waits for: 'load' unless given).
 export async function openPage(browser, url, options = {}) {
-  const context = await browser.newContext({
+  const context = await newContext(browser, {
     viewport: options.viewport || { width: 1400, height: 1040 },
     deviceScaleFactor: options.deviceScaleFactor || 1,
     hasTouch: options.hasTouch || false,

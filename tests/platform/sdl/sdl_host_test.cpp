@@ -83,11 +83,16 @@ TEST_F(SdlHostTest, VirtualTimeNeverRunsAheadOfTheWallClock) {
   // The wall clock is read before the first sync fixes the pace: read after it, a preemption
   // in between would shorten the measured span by its own length.
   const Nanos wallStart = SteadyNow();
-  host_->Sync(0);
+  // Each sync comes 10 ms after the point the last one asked for. What returns is only the
+  // next sync point; the virtual time reached is what the last call was given.
   Nanos now = 0;
-  while (now < 60 * ms) now = host_->Sync(now + 10 * ms);
+  Nanos next = host_->Sync(now);
+  while (now < 60 * ms) {
+    now = next + 10 * ms;
+    next = host_->Sync(now);
+  }
   // Sleeps may run long on a busy machine, never short.
-  EXPECT_GE(SteadyNow() - wallStart, 60 * ms - ms);
+  EXPECT_GE(SteadyNow() - wallStart, now - ms);
 }
 
 // The window the host opened (the only one).

@@ -39,8 +39,8 @@ function showFiles() {
   const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
   const loaded = [...html.matchAll(/(?:src|href)="([^":#?]+)"/g)].map((m) => m[1])
     .filter((name) => name.endsWith('.js') || name.endsWith('.css'));
-  // The module's compiled code, which its script fetches.
-  const fetched = ['karvellon.wasm'].filter((name) => readdirSync(webDir).includes(name));
+  // The show's module, which show.js loads, and its compiled code, which the module fetches.
+  const fetched = ['karvellon.js', 'karvellon.wasm'].filter((name) => readdirSync(webDir).includes(name));
   return ['index.html', ...loaded, ...fetched];
 }
 

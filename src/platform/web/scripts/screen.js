@@ -85,9 +85,8 @@ export function attach(canvas, stage, options) {
   const context = canvas.getContext('2d', { alpha: false });
   context.fillStyle = '#000';
   context.fillRect(0, 0, kWidth, kHeight);
-  // The picture's colours, kept for the area average.
+  // The picture's colours, kept for the area average (which reads only red, green and blue).
   const pixels = new Uint8ClampedArray(kWidth * kHeight * 4);
-  for (let i = 3; i < pixels.length; i += 4) pixels[i] = 255;
 
   const shown = document.createElement('canvas');
   shown.setAttribute('aria-hidden', 'true');
@@ -107,6 +106,7 @@ export function attach(canvas, stage, options) {
   let left = 0;  // the picture's place on the shown canvas, in device pixels
   let top = 0;
   let larger = null;  // the picture at the next whole multiple, when smoothed down
+  let largerView = null;
   let columns = null;  // the area weights, when averaged
   let rows = null;
   let note = '';
@@ -143,7 +143,8 @@ export function attach(canvas, stage, options) {
       larger = document.createElement('canvas');
       larger.width = kWidth * Math.ceil(plan.scale);
       larger.height = kHeight * Math.ceil(plan.scale);
-      larger.getContext('2d', { alpha: false }).imageSmoothingEnabled = false;
+      largerView = larger.getContext('2d', { alpha: false });
+      largerView.imageSmoothingEnabled = false;
     } else if (plan.mode === 'area') {
       columns = areaWeights(kWidth, plan.width);
       rows = areaWeights(kHeight, plan.height);
@@ -170,7 +171,7 @@ export function attach(canvas, stage, options) {
       const k = larger.width / kWidth;
       const from = Math.max(0, firstRow - 1);
       const to = Math.min(kHeight, end + 1);
-      larger.getContext('2d').drawImage(canvas, 0, firstRow, kWidth, count, 0, firstRow * k, larger.width, count * k);
+      largerView.drawImage(canvas, 0, firstRow, kWidth, count, 0, firstRow * k, larger.width, count * k);
       const scaleY = plan.height / kHeight;
       const y = Math.floor(firstRow * scaleY);
       const yEnd = Math.ceil(end * scaleY);
@@ -186,6 +187,23 @@ export function attach(canvas, stage, options) {
     } else {
       averageRows(firstRow, end);
     }
+  }
+
+  // Rows [dirtyFrom, dirtyTo) wait to be drawn at the next display frame: the page draws the
+  // scaled picture once a frame, in a task of its own, however often the show puts rows.
+  let dirtyFrom = kHeight;
+  let dirtyTo = 0;
+  function drawDirty() {
+    const from = dirtyFrom;
+    const to = dirtyTo;
+    dirtyFrom = kHeight;
+    dirtyTo = 0;
+    if (to > from) draw(from, to - from);
+  }
+  function drawSoon(firstRow, count) {
+    if (dirtyTo <= dirtyFrom) requestAnimationFrame(drawDirty);
+    dirtyFrom = Math.min(dirtyFrom, firstRow);
+    dirtyTo = Math.max(dirtyTo, firstRow + count);
   }
 
   // The device rows that cover any of picture rows [firstRow, end), each device pixel the
@@ -281,13 +299,17 @@ export function attach(canvas, stage, options) {
     plan: function () { return plan; },
     scale: function () { return plan ? plan.scale : 0; },
     toggleFullScreen: toggleFullScreen,
-    // Rows [firstRow, firstRow + rows) from `heap` at `at`: 640 RGBA colours a row.
-    put: function (heap, at, firstRow, count) {
+    // Rows [firstRow, firstRow + rows) from `heap` at `at`: 640 RGBA colours a row, of which
+    // only columns [firstColumn, firstColumn + columns) changed (all when not given). The
+    // scaled picture follows at the next display frame, once for all the rows put by then.
+    put: function (heap, at, firstRow, count, firstColumn, columns) {
+      const x = firstColumn || 0;
+      const w = columns === undefined ? kWidth : columns;
       const bytes = new Uint8ClampedArray(heap.buffer, heap.byteOffset + at, kWidth * count * 4);
-      context.putImageData(new ImageData(bytes, kWidth, count), 0, firstRow);
+      context.putImageData(new ImageData(bytes, kWidth, count), 0, firstRow, x, 0, w, count);
       pixels.set(bytes, firstRow * kWidth * 4);
       anything = true;
-      draw(firstRow, count);
+      drawSoon(firstRow, count);
     },
     // Downloads the picture as a PNG named after `stem` and the local date and time.
     save: function (stem) {

@@ -149,61 +149,76 @@ export function attach(canvas, stage, options) {
       columns = areaWeights(kWidth, plan.width);
       rows = areaWeights(kHeight, plan.height);
     }
-    if (anything) draw(0, kHeight);
+    if (anything) draw(0, kHeight, 0, kWidth);
     if (plan.note !== note) {
       note = plan.note;
       if (options.onNote) options.onNote(note);
     }
   }
 
-  // Shows picture rows [firstRow, firstRow + count) on the shown canvas.
-  function draw(firstRow, count) {
+  // Shows picture rows [firstRow, firstRow + count), columns [x0, x1), on the shown canvas.
+  function draw(firstRow, count, x0, x1) {
     if (!plan) return;
     const end = firstRow + count;
+    const w = x1 - x0;
     if (plan.mode === 'whole') {
       const s = plan.scale;
       view.imageSmoothingEnabled = false;
-      view.drawImage(canvas, 0, firstRow, kWidth, count, left, top + firstRow * s, kWidth * s, count * s);
+      view.drawImage(canvas, x0, firstRow, w, count, left + x0 * s, top + firstRow * s, w * s, count * s);
     } else if (plan.mode === 'smooth') {
-      // The rows at the next multiple, then down to the room with the browser's smoothing; a
-      // row's neighbours take part in its seams, so one more row each way is drawn, and only
-      // the device rows of the changed ones are kept.
+      // The part at the next multiple, then down to the room with the browser's smoothing; a
+      // pixel's neighbours take part in its seams, so one more row and column each way is
+      // drawn, and only the device pixels of the changed ones are kept.
       const k = larger.width / kWidth;
       const from = Math.max(0, firstRow - 1);
       const to = Math.min(kHeight, end + 1);
-      largerView.drawImage(canvas, 0, firstRow, kWidth, count, 0, firstRow * k, larger.width, count * k);
+      const fromX = Math.max(0, x0 - 1);
+      const toX = Math.min(kWidth, x1 + 1);
+      largerView.drawImage(canvas, x0, firstRow, w, count, x0 * k, firstRow * k, w * k, count * k);
+      const scaleX = plan.width / kWidth;
       const scaleY = plan.height / kHeight;
+      const x = Math.floor(x0 * scaleX);
+      const xEnd = Math.ceil(x1 * scaleX);
       const y = Math.floor(firstRow * scaleY);
       const yEnd = Math.ceil(end * scaleY);
       view.save();
       view.beginPath();
-      view.rect(left, top + y, plan.width, yEnd - y);
+      view.rect(left + x, top + y, xEnd - x, yEnd - y);
       view.clip();
       view.imageSmoothingEnabled = true;
       view.imageSmoothingQuality = 'low';
-      view.drawImage(larger, 0, from * k, larger.width, (to - from) * k,
-        left, top + from * scaleY, plan.width, (to - from) * scaleY);
+      view.drawImage(larger, fromX * k, from * k, (toX - fromX) * k, (to - from) * k,
+        left + fromX * scaleX, top + from * scaleY, (toX - fromX) * scaleX, (to - from) * scaleY);
       view.restore();
     } else {
       averageRows(firstRow, end);
     }
   }
 
-  // Rows [dirtyFrom, dirtyTo) wait to be drawn at the next display frame: the page draws the
-  // scaled picture once a frame, in a task of its own, however often the show puts rows.
+  // Rows [dirtyFrom, dirtyTo), columns [dirtyLeft, dirtyRight), wait to be drawn at the next
+  // display frame: the page draws the scaled picture once a frame, in a task of its own,
+  // however often the show puts rows.
   let dirtyFrom = kHeight;
   let dirtyTo = 0;
+  let dirtyLeft = kWidth;
+  let dirtyRight = 0;
   function drawDirty() {
     const from = dirtyFrom;
     const to = dirtyTo;
     dirtyFrom = kHeight;
     dirtyTo = 0;
-    if (to > from) draw(from, to - from);
+    const x0 = dirtyLeft;
+    const x1 = dirtyRight;
+    dirtyLeft = kWidth;
+    dirtyRight = 0;
+    if (to > from && x1 > x0) draw(from, to - from, x0, x1);
   }
-  function drawSoon(firstRow, count) {
+  function drawSoon(firstRow, count, x, w) {
     if (dirtyTo <= dirtyFrom) requestAnimationFrame(drawDirty);
     dirtyFrom = Math.min(dirtyFrom, firstRow);
     dirtyTo = Math.max(dirtyTo, firstRow + count);
+    dirtyLeft = Math.min(dirtyLeft, x);
+    dirtyRight = Math.max(dirtyRight, x + w);
   }
 
   // The device rows that cover any of picture rows [firstRow, end), each device pixel the
@@ -309,7 +324,7 @@ export function attach(canvas, stage, options) {
       context.putImageData(new ImageData(bytes, kWidth, count), 0, firstRow, x, 0, w, count);
       pixels.set(bytes, firstRow * kWidth * 4);
       anything = true;
-      drawSoon(firstRow, count);
+      drawSoon(firstRow, count, x, w);
     },
     // Downloads the picture as a PNG named after `stem` and the local date and time.
     save: function (stem) {

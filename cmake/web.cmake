@@ -73,7 +73,9 @@ function(karvellon_web_page target source name)
 endfunction()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-karvellon_web_page(karvellon-web apps/karvellon_web.cpp karvellon)
+# The show reads and writes no file: without the runtime's file system its script is smaller
+# and starts with less work.
+karvellon_web_page(karvellon-web apps/karvellon_web.cpp karvellon -sFILESYSTEM=0)
 include(cmake/draw_web.cmake)
 
 # The service worker, written last: it names every file of the build and a digest of them all.

@@ -1,5 +1,5 @@
 // Figures of the show's page, for the notes (a measurement, not a test):
-//   node tests/web/measure.mjs [RUNS]
+//   node tests/web/measure.mjs [RUNS]   (RUNS loads for each figure of the show; 7 when not given)
 // the size of build/web (plain and gzip), the time from navigation to the first picture on
 // the canvas (the black screen of the mode switch, and the first drawing), the main thread's
 // busy share while touring (Chromium's own TaskDuration over 10 s, and over 20 s), and the
@@ -39,8 +39,8 @@ function showFiles() {
   const html = readFileSync(path.join(webDir, 'index.html'), 'utf8');
   const loaded = [...html.matchAll(/(?:src|href)="([^":#?]+)"/g)].map((m) => m[1])
     .filter((name) => name.endsWith('.js') || name.endsWith('.css'));
-  // The module's compiled code, which its script fetches.
-  const fetched = ['karvellon.wasm'].filter((name) => readdirSync(webDir).includes(name));
+  // The show's module, which show.js loads, and its compiled code, which the module fetches.
+  const fetched = ['karvellon.js', 'karvellon.wasm'].filter((name) => readdirSync(webDir).includes(name));
   return ['index.html', ...loaded, ...fetched];
 }
 
@@ -151,24 +151,32 @@ async function showFigures() {
   console.log(`navigation to the first drawing: ${spread(drawn)}`);
 
   // The plain page, without ?trace (whose console lines cost time of their own); the tour
-  // begins 1.65 s into the show.
-  const page = await openPage(browser, server.url);
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  await page.waitForFunction(() => performance.now() > 2500);
-  const metric = async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
-  };
-  for (const span of [10, kTourSeconds]) {
-    const before = await metric();
-    await new Promise((resolve) => setTimeout(resolve, span * 1000));
-    const after = await metric();
-    const seconds = after.Timestamp - before.Timestamp;
-    const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
-    console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+  // begins 1.65 s into the show. 10 s of touring in each of `runs` loads, then 20 s in one.
+  const shares = [];
+  for (let i = 0; i <= runs; ++i) {
+    const spans = i < runs ? [10] : [kTourSeconds];
+    const page = await openPage(browser, server.url);
+    const session = await page.context().newCDPSession(page);
+    await session.send('Performance.enable');
+    await page.waitForFunction(() => performance.now() > 2500);
+    const metric = async () => {
+      const { metrics } = await session.send('Performance.getMetrics');
+      return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
+    };
+    for (const span of spans) {
+      const before = await metric();
+      await new Promise((resolve) => setTimeout(resolve, span * 1000));
+      const after = await metric();
+      const seconds = after.Timestamp - before.Timestamp;
+      const share = (name) => (100 * (after[name] - before[name]) / seconds).toFixed(2);
+      if (span === 10) shares.push(Number(share('TaskDuration')));
+      console.log(`touring ${seconds.toFixed(1)} s: main thread busy ${share('TaskDuration')} % of one core (script ${share('ScriptDuration')} %, layout and style ${((100 * (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration)) / seconds).toFixed(2)} %)`);
+    }
+    await page.context().close();
   }
-  await page.context().close();
+  const sorted = [...shares].sort((a, b) => a - b);
+  console.log(`busy share over 10 s of touring, ${runs} loads: ${sorted.map((v) => v.toFixed(2)).join(', ')} % ` +
+    `(median ${median(shares).toFixed(2)} %, max ${sorted[sorted.length - 1].toFixed(2)} %)`);
 }
 
 // "Save animation" from the click to the download: the longest gallery entry, and whole-screen
@@ -251,11 +259,11 @@ function watchLongTasks() {
 }
 
 // The long tasks on the main thread from navigation through 10 s of touring (the tour begins
-// 1.65 s into the show), the processor slowed down four times.
+// 1.65 s into the show), the processor slowed down four times, in `runs` loads.
 async function longTasks() {
   const found = [];
   const starts = [];
-  for (let i = 0; i < 3; ++i) {
+  for (let i = 0; i < runs; ++i) {
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.addInitScript(watchLongTasks);

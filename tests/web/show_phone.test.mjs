@@ -67,8 +67,8 @@ for (const width of kWidths) {
       assert.deepEqual(seen.ids, ids, `${width} px, ${state}: the controls`);
     };
     const three = ['sound', 'save', 'playground'];
-    // Parsed up to the module's script, which waits: the page as it is while it loads.
-    await page.waitForFunction(() => window.karvellonShow && document.readyState === 'loading');
+    // The page's script has run and the module's script waits: the page as it is while it loads.
+    await page.waitForFunction(() => window.karvellonShow && document.body.dataset.state === 'loading');
     await look('loading', three);
     release();
     await waitForEvent(page, (event) => event.event === 'step');

@@ -1,5 +1,8 @@
 #include "platform/web/canvas_view.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/web/canvas_colours.hpp"
 #include "platform/web/page_calls.hpp"
 #include "record/changed_rects.hpp"
@@ -8,24 +11,44 @@ namespace karvellon {
 
 CanvasView::CanvasView() : shown_(kScreenPixels, 0), rgba_(kScreenPixels, kPaletteRgba[0]) {}
 
+namespace {
+
+// Changed rectangles this close (rows) are sent as one band: fewer calls into the page, each
+// still far smaller than all the rows from the first change to the last.
+constexpr int kBandGap = 8;
+
+}  // namespace
+
 bool CanvasView::Show(std::span<const uint8_t> pixels, bool all) {
   if (pixels.size() != shown_.size()) return false;
-  int first = 0;
-  int last = kScreenHeight - 1;
+  std::vector<PictureRect> bands;
   if (!all && sentOnce_) {
-    // The page takes whole rows: from the first changed row to the last.
-    const std::vector<PictureRect> changed = ChangedRects(pixels, shown_);
-    if (changed.empty()) return false;
-    first = changed.front().y;
-    last = changed.back().y + changed.back().h - 1;
+    for (const PictureRect& rect : ChangedRects(pixels, shown_)) {
+      if (!bands.empty() && rect.y - (bands.back().y + bands.back().h) <= kBandGap) {
+        PictureRect& band = bands.back();
+        const int right = std::max(band.x + band.w, rect.x + rect.w);
+        band.x = std::min(band.x, rect.x);
+        band.w = right - band.x;
+        band.h = rect.y + rect.h - band.y;
+      } else {
+        bands.push_back(rect);
+      }
+    }
+    if (bands.empty()) return false;
+  } else {
+    bands.push_back({0, 0, kScreenWidth, kScreenHeight});
   }
-  const size_t begin = static_cast<size_t>(first) * kScreenWidth;
-  const size_t end = static_cast<size_t>(last + 1) * kScreenWidth;
-  for (size_t i = begin; i < end; ++i) {
-    shown_[i] = pixels[i];
-    rgba_[i] = kPaletteRgba[pixels[i] & 0x0F];
+  for (const PictureRect& band : bands) {
+    for (int y = band.y; y < band.y + band.h; ++y) {
+      const size_t row = static_cast<size_t>(y) * kScreenWidth;
+      for (size_t i = row + band.x; i < row + band.x + band.w; ++i) {
+        shown_[i] = pixels[i];
+        rgba_[i] = kPaletteRgba[pixels[i] & 0x0F];
+      }
+    }
+    karvellon_canvas_put(rgba_.data() + static_cast<size_t>(band.y) * kScreenWidth, band.y, band.h,
+                         band.x, band.w);
   }
-  karvellon_canvas_put(rgba_.data() + begin, first, last - first + 1);
   sentOnce_ = true;
   return true;
 }

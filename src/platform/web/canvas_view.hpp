@@ -1,4 +1,4 @@
-// The 640 x 480 picture on the page's canvas: the rows that changed since the last call are
+// The 640 x 480 picture on the page's canvas: the parts that changed since the last call are
 // turned into colours of the default palette and handed to the page; nothing when none did.
 #pragma once
 

@@ -1,8 +1,8 @@
 // The browser host's calls into the page (see page_calls.hpp). The page's scripts set up
 // window.karvellonShow before the module loads.
 mergeInto(LibraryManager.library, {
-  karvellon_canvas_put: function (rgba, firstRow, rows) {
-    karvellonShow.screen.put(HEAPU8, rgba, firstRow, rows);
+  karvellon_canvas_put: function (rgba, firstRow, rows, firstColumn, columns) {
+    karvellonShow.screen.put(HEAPU8, rgba, firstRow, rows, firstColumn, columns);
   },
   karvellon_show_began: function () {
     karvellonShow.began();

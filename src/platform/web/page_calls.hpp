@@ -6,8 +6,10 @@
 
 extern "C" {
 
-// Rows [firstRow, firstRow + rows) of the picture, 640 RGBA colours a row.
-void karvellon_canvas_put(const uint32_t* rgba, int firstRow, int rows);
+// Rows [firstRow, firstRow + rows) of the picture, 640 RGBA colours a row, of which only
+// columns [firstColumn, firstColumn + columns) changed.
+void karvellon_canvas_put(const uint32_t* rgba, int firstRow, int rows, int firstColumn,
+                          int columns);
 // The show has switched to its picture, or has ended with `status` (the picture stays).
 void karvellon_show_began();
 void karvellon_show_ended(int status);

@@ -85,9 +85,8 @@ export function attach(canvas, stage, options) {
   const context = canvas.getContext('2d', { alpha: false });
   context.fillStyle = '#000';
   context.fillRect(0, 0, kWidth, kHeight);
-  // The picture's colours, kept for the area average.
+  // The picture's colours, kept for the area average (which reads only red, green and blue).
   const pixels = new Uint8ClampedArray(kWidth * kHeight * 4);
-  for (let i = 3; i < pixels.length; i += 4) pixels[i] = 255;
 
   const shown = document.createElement('canvas');
   shown.setAttribute('aria-hidden', 'true');
@@ -107,6 +106,7 @@ export function attach(canvas, stage, options) {
   let left = 0;  // the picture's place on the shown canvas, in device pixels
   let top = 0;
   let larger = null;  // the picture at the next whole multiple, when smoothed down
+  let largerView = null;
   let columns = null;  // the area weights, when averaged
   let rows = null;
   let note = '';
@@ -146,49 +146,82 @@ export function attach(canvas, stage, options) {
       larger = document.createElement('canvas');
       larger.width = kWidth * Math.ceil(plan.scale);
       larger.height = kHeight * Math.ceil(plan.scale);
-      larger.getContext('2d', { alpha: false }).imageSmoothingEnabled = false;
+      largerView = larger.getContext('2d', { alpha: false });
+      largerView.imageSmoothingEnabled = false;
     } else if (plan.mode === 'area') {
       columns = areaWeights(kWidth, plan.width);
       rows = areaWeights(kHeight, plan.height);
     }
-    if (anything) draw(0, kHeight);
+    if (anything) draw(0, kHeight, 0, kWidth);
     if (plan.note !== note) {
       note = plan.note;
       if (options.onNote) options.onNote(note);
     }
   }
 
-  // Shows picture rows [firstRow, firstRow + count) on the shown canvas.
-  function draw(firstRow, count) {
+  // Shows picture rows [firstRow, firstRow + count), columns [x0, x1), on the shown canvas.
+  function draw(firstRow, count, x0, x1) {
     if (!plan) return;
     const end = firstRow + count;
+    const w = x1 - x0;
     if (plan.mode === 'whole') {
       const s = plan.scale;
       view.imageSmoothingEnabled = false;
-      view.drawImage(canvas, 0, firstRow, kWidth, count, left, top + firstRow * s, kWidth * s, count * s);
+      view.drawImage(canvas, x0, firstRow, w, count, left + x0 * s, top + firstRow * s, w * s, count * s);
     } else if (plan.mode === 'smooth') {
-      // The rows at the next multiple, then down to the room with the browser's smoothing; a
-      // row's neighbours take part in its seams, so one more row each way is drawn, and only
-      // the device rows of the changed ones are kept.
+      // The part at the next multiple, then down to the room with the browser's smoothing; a
+      // pixel's neighbours take part in its seams, so one more row and column each way is
+      // drawn, and only the device pixels of the changed ones are kept.
       const k = larger.width / kWidth;
       const from = Math.max(0, firstRow - 1);
       const to = Math.min(kHeight, end + 1);
-      larger.getContext('2d').drawImage(canvas, 0, firstRow, kWidth, count, 0, firstRow * k, larger.width, count * k);
+      const fromX = Math.max(0, x0 - 1);
+      const toX = Math.min(kWidth, x1 + 1);
+      largerView.drawImage(canvas, x0, firstRow, w, count, x0 * k, firstRow * k, w * k, count * k);
+      const scaleX = plan.width / kWidth;
       const scaleY = plan.height / kHeight;
+      const x = Math.floor(x0 * scaleX);
+      const xEnd = Math.ceil(x1 * scaleX);
       const y = Math.floor(firstRow * scaleY);
       const yEnd = Math.ceil(end * scaleY);
       view.save();
       view.beginPath();
-      view.rect(left, top + y, plan.width, yEnd - y);
+      view.rect(left + x, top + y, xEnd - x, yEnd - y);
       view.clip();
       view.imageSmoothingEnabled = true;
       view.imageSmoothingQuality = 'low';
-      view.drawImage(larger, 0, from * k, larger.width, (to - from) * k,
-        left, top + from * scaleY, plan.width, (to - from) * scaleY);
+      view.drawImage(larger, fromX * k, from * k, (toX - fromX) * k, (to - from) * k,
+        left + fromX * scaleX, top + from * scaleY, (toX - fromX) * scaleX, (to - from) * scaleY);
       view.restore();
     } else {
       averageRows(firstRow, end);
     }
+  }
+
+  // Rows [dirtyFrom, dirtyTo), columns [dirtyLeft, dirtyRight), wait to be drawn at the next
+  // display frame: the page draws the scaled picture once a frame, in a task of its own,
+  // however often the show puts rows.
+  let dirtyFrom = kHeight;
+  let dirtyTo = 0;
+  let dirtyLeft = kWidth;
+  let dirtyRight = 0;
+  function drawDirty() {
+    const from = dirtyFrom;
+    const to = dirtyTo;
+    dirtyFrom = kHeight;
+    dirtyTo = 0;
+    const x0 = dirtyLeft;
+    const x1 = dirtyRight;
+    dirtyLeft = kWidth;
+    dirtyRight = 0;
+    if (to > from && x1 > x0) draw(from, to - from, x0, x1);
+  }
+  function drawSoon(firstRow, count, x, w) {
+    if (dirtyTo <= dirtyFrom) requestAnimationFrame(drawDirty);
+    dirtyFrom = Math.min(dirtyFrom, firstRow);
+    dirtyTo = Math.max(dirtyTo, firstRow + count);
+    dirtyLeft = Math.min(dirtyLeft, x);
+    dirtyRight = Math.max(dirtyRight, x + w);
   }
 
   // The device rows that cover any of picture rows [firstRow, end), each device pixel the
@@ -284,13 +317,17 @@ export function attach(canvas, stage, options) {
     plan: function () { return plan; },
     scale: function () { return plan ? plan.scale : 0; },
     toggleFullScreen: toggleFullScreen,
-    // Rows [firstRow, firstRow + rows) from `heap` at `at`: 640 RGBA colours a row.
-    put: function (heap, at, firstRow, count) {
+    // Rows [firstRow, firstRow + rows) from `heap` at `at`: 640 RGBA colours a row, of which
+    // only columns [firstColumn, firstColumn + columns) changed (all when not given). The
+    // scaled picture follows at the next display frame, once for all the rows put by then.
+    put: function (heap, at, firstRow, count, firstColumn, columns) {
+      const x = firstColumn || 0;
+      const w = columns === undefined ? kWidth : columns;
       const bytes = new Uint8ClampedArray(heap.buffer, heap.byteOffset + at, kWidth * count * 4);
-      context.putImageData(new ImageData(bytes, kWidth, count), 0, firstRow);
+      context.putImageData(new ImageData(bytes, kWidth, count), 0, firstRow, x, 0, w, count);
       pixels.set(bytes, firstRow * kWidth * 4);
       anything = true;
-      draw(firstRow, count);
+      drawSoon(firstRow, count, x, w);
     },
     // Downloads the picture as a PNG named after `stem` and the local date and time.
     save: function (stem) {

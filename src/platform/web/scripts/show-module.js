@@ -11,6 +11,15 @@ async function made(imports) {
   return WebAssembly.instantiate(await bytesFromScript('karvellon-wasm.js', 'karvellonWasm'), imports);
 }
 
+// Loads the show's module (karvellon.js, which calls Module.instantiateWasm). Added by this
+// script rather than named in the page, it is compiled while it streams in and runs in a task
+// of its own, not in the one that parses the page.
+export function loadModule() {
+  loadScript('karvellon.js').catch(function (error) {
+    console.error('karvellon: ' + error.message);
+  });
+}
+
 // Module.instantiateWasm: compiles the module and hands the instance to `receive`.
 export function instantiateWasm(imports, receive) {
   made(imports).then(function (result) {

@@ -1,9 +1,10 @@
 // The show's page (index.html): the picture, its controls and its settings, and the calls the
-// show's module makes into the page. The module itself (karvellon.js) loads after this script.
+// show's module makes into the page, then the module itself (karvellon.js), which needs them.
 import { keepForOffline } from './offline.js';
 import { attach } from './screen.js';
 import { attachControls } from './show-controls.js';
 import { publishShowCalls } from './show-calls.js';
+import { loadModule } from './show-module.js';
 import { readSettings } from './show-settings.js';
 import { attachTaps } from './show-tap.js';
 import { sound } from './sound.js';
@@ -37,4 +38,5 @@ publishShowCalls({
   screen: screen, sound: sound, tracing: settings.tracing, looping: settings.looping,
   controls: controls, onState: taps.update,
 });
+loadModule();
 keepForOffline();

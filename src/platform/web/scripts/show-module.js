@@ -1,6 +1,6 @@
 // How the show's module gets its compiled code (Module.instantiateWasm): karvellon.wasm over
 // HTTP(S), its base64 copy in karvellon-wasm.js when the page is opened from disk.
-import { bytesFromScript, fromHttp, overHttp } from './wasm-source.js';
+import { bytesFromScript, fromHttp, loadScript, overHttp } from './wasm-source.js';
 
 async function made(imports) {
   if (overHttp()) {

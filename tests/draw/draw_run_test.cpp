@@ -14,17 +14,11 @@
 #include "lettering/glyphs.hpp"
 #include "machine/costs.hpp"
 #include "machine/fault.hpp"
+#include "support/draw_request.hpp"
 #include "title/board_fixture.hpp"
 
 namespace karvellon {
 namespace {
-
-DrawRequest Runs(std::vector<std::string> runs, std::vector<std::string> strings = {}) {
-  DrawRequest request;
-  request.runs = std::move(runs);
-  request.strings = std::move(strings);
-  return request;
-}
 
 DrawRequest Text(std::string text, std::string position, std::string scale = "",
                  std::string angle = " 0") {

@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "core/screen.hpp"
+#include "support/draw_request.hpp"
 
 namespace karvellon {
 namespace {
-
-DrawRequest Runs(std::vector<std::string> runs, std::vector<std::string> strings = {}) {
-  DrawRequest request;
-  request.runs = std::move(runs);
-  request.strings = std::move(strings);
-  return request;
-}
 
 void ExpectSameSite(const DrawSite& a, const DrawSite& b) {
   EXPECT_EQ(a.field, b.field);

@@ -82,7 +82,9 @@ test('a storage that refuses is said once and loses nothing typed', async () => 
   const said = [];
   for (const run of ['C4R10', 'C4R10D10']) {
     await type(page, run);
-    await page.waitForTimeout(400);
+    // The draft is kept (in the page only) a moment after the run is shown: wait for it.
+    await page.waitForFunction((r) => [...document.querySelectorAll('#draft-list li .name')]
+      .some((name) => name.textContent === r), run);
     said.push(await page.evaluate(() => document.getElementById('message').textContent));
   }
   assert.match(said[0], /^Drafts are not kept: the browser's storage is full or refused \(QuotaExceededError\)/);

@@ -105,6 +105,8 @@ export function attachDrafts(list, clear, tell) {
   }
 
   clear.addEventListener('click', function () {
+    // A draft about to be kept would bring the list back: it goes with the others.
+    clearTimeout(timer);
     drafts = [];
     mine = null;
     try {

@@ -41,19 +41,23 @@ for c in "${cases[@]}"; do
   if [[ $how == window ]]; then
     start_karvellon --mute
     wait_for_window
-    xdotool windowmove "$wid" 0 0 windowsize "$wid" 500 375 || fail "cannot size the window"
-    window_sized() {
+    # The toolkit may place its new window after it is mapped, and so after our move: ask
+    # again until the window is where the check looks.
+    window_placed() {
       eval "$(xdotool getwindowgeometry --shell "$wid")"
-      [[ ${WIDTH}x$HEIGHT == 500x375 ]]
+      [[ ${WIDTH}x$HEIGHT+$X+$Y == 500x375+0+0 ]] && return 0
+      xdotool windowmove "$wid" 0 0 windowsize "$wid" 500 375 >/dev/null 2>&1
+      return 1
     }
-    wait_until "$patience" window_sized || fail "the window stays ${WIDTH}x$HEIGHT"
+    wait_until "$patience" window_placed || fail "the window stays at ${WIDTH}x$HEIGHT+$X+$Y"
   else
     start_karvellon --mute --full-screen
     wait_for_window
   fi
   type_keys q || fail "$size: could not type q"
   wait_until "$patience" shows_closing "$x" "$y" "$w" "$h" "$mode" ||
-    fail "$size: the closing screen is not shown $mode at ${w}x$h+$x+$y: $(cat "$work/check.log")"
+    fail "$size: the closing screen is not shown $mode at ${w}x$h+$x+$y: $(cat "$work/check.log")" \
+      "(the window: $(xdotool getwindowgeometry "$wid" 2>&1 | tr '\n' ' '), the program running: $(running && echo yes || echo no))"
   echo "$size: the closing screen shown $mode at ${w}x$h+$x+$y"
   wait_for_exit || fail "$size: still running after the closing screen"
   ((status == 0)) || fail "$size: exit status $status"

@@ -9,10 +9,15 @@ function boxName(box) {
   return label ? label.firstChild.textContent.trim() : box.id;
 }
 
-function selectIn(box, line, index, length) {
+// Through the box's editor where it has one (which may hold a long text in the box's place).
+function selectIn(box, editor, line, index, length) {
   const lines = box.value.split('\n');
   let start = 0;
   for (let i = 0; i < line && i < lines.length; ++i) start += lines[i].length + 1;
+  if (editor) {
+    editor.select(start + index, start + index + length);
+    return;
+  }
   box.focus();
   box.setSelectionRange(start + index, start + index + length);
 }
@@ -95,7 +100,7 @@ export function attachReport(out, boxes, editors, forget) {
       button.className = 'select';
       button.textContent = 'Select it in ' + boxName(last.box);
       button.addEventListener('click', function () {
-        selectIn(last.box, last.line, last.index, 1);
+        selectIn(last.box, editors.get(last.box), last.line, last.index, 1);
       });
       out.message.append(' ', button);
     }

@@ -246,7 +246,31 @@ async function studioFigures(browser, server) {
     await settle(before);
   }
   console.log(`playground, a link of 1 MB (#run=RRR...): ${loaded} ms from the link to its result shown; ` +
-    `a keystroke to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
+    `a change made by the page's script to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
+  // Keys pressed in the editor, as a person types them: from the key's event to the frame after
+  // the one that shows it (its layout and paint done), by the page's own clock.
+  const editor = page.getByRole('textbox', { name: /^Runs/ });
+  await editor.focus();
+  await page.keyboard.press('Control+Home');
+  await page.evaluate(() => {
+    window.keyTimes = [];
+    document.addEventListener('keydown', (event) => {
+      if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return;
+      const down = event.timeStamp;
+      requestAnimationFrame(() => requestAnimationFrame((frame) => window.keyTimes.push(frame - down)));
+    }, { capture: true });
+  });
+  const pressedKeys = ['D', 'ArrowRight', 'Backspace', 'E', 'Shift+ArrowLeft', 'F', 'End', 'G', 'Home', 'H'];
+  for (const [i, key] of pressedKeys.entries()) {
+    const before = await page.evaluate(() => window.karvellonDraw.requested);
+    await page.keyboard.press(key);
+    await page.waitForFunction((n) => window.keyTimes.length >= n, i + 1);
+    if (key.length === 1 || key === 'Backspace') await settle(before);
+  }
+  const pressed = await page.evaluate(() => window.keyTimes.map((t) => Math.round(t)));
+  console.log(`playground, a link of 1 MB: a key pressed in the editor (typing, arrows, Backspace, ` +
+    `Shift+Left, End, Home; 10 keys) to the frame after it: median ${median(pressed)} ms ` +
+    `(${Math.min(...pressed)} to ${Math.max(...pressed)}): ${pressed.join(', ')}`);
   await page.context().close();
 }
 

@@ -22,6 +22,17 @@ function selectIn(box, editor, line, index, length) {
   box.setSelectionRange(start + index, start + index + length);
 }
 
+// A run or string with a caret under the character at `index`: of a long one, only the part
+// round that character (a megabyte of text under the message would take long to lay out).
+const kPointerSpan = 60;
+function pointed(text, index) {
+  const from = Math.max(0, index - kPointerSpan);
+  const to = Math.min(text.length, index + kPointerSpan);
+  const before = from > 0 ? '\u2026' : '';
+  const after = to < text.length ? '\u2026' : '';
+  return before + text.slice(from, to) + after + '\n' + ' '.repeat(before.length + index - from) + '^';
+}
+
 // out: {message, pointer, result, status}, the elements it writes; boxes and editors as
 // attachFields has them; forget() is called when a problem leaves no steps to show.
 export function attachReport(out, boxes, editors, forget) {
@@ -86,9 +97,7 @@ export function attachReport(out, boxes, editors, forget) {
       out.message.append(' ', why);
     }
     if (pointers.length > 0) {
-      out.pointer.textContent = pointers.map(function (p) {
-        return p.text + '\n' + ' '.repeat(p.index) + '^';
-      }).join('\n');
+      out.pointer.textContent = pointers.map(function (p) { return pointed(p.text, p.index); }).join('\n');
       out.pointer.hidden = false;
       // Underlined in the text itself, where it lies in a box of several lines.
       for (const p of pointers) {

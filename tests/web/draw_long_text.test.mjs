@@ -142,6 +142,11 @@ test('1 MB: only the rows in sight are in the page, coloured; wheel, arrows and 
   // The Q of the third run is no command: underlined where it is.
   assert.match(shown.message, /^Runs, line 3/);
   assert.deepEqual(seen.fault, ['Q']);
+  // Under the message, the place in a run of a megabyte is shown with what is round it.
+  const failing = await openAt('#run=BM10%2C10' + 'R0'.repeat(1 << 19) + 'Q' + 'R0'.repeat(100));
+  assert.equal(await failing[0].evaluate(() => document.getElementById('pointer').textContent),
+    '\u2026' + 'R0'.repeat(30) + 'Q' + 'R0'.repeat(29) + 'R\u2026\n' + ' '.repeat(61) + '^');
+  await failing[0].context().close();
   assert.equal(seen.numbers, '1\n2\n3');
   // A wheel far to the right shows the columns there, still only those.
   const view = await page.locator('#runs').evaluate((b) => b.closest('.code-box').querySelector('.code-colours').getBoundingClientRect());

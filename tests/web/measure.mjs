@@ -247,17 +247,24 @@ async function studioFigures(browser, server) {
   }
   console.log(`playground, a link of 1 MB (#run=RRR...): ${loaded} ms from the link to its result shown; ` +
     `a change made by the page's script to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
-  // Keys pressed in the editor, as a person types them: from the key's event to the frame after
-  // the one that shows it (its layout and paint done), by the page's own clock.
+  // Keys pressed in the editor, as a person types them, by the page's own clock: from the key's
+  // event to its frame drawn (a message posted from the next animation frame runs once that
+  // frame's layout and paint are done), and to the start of the frame after that one.
   const editor = page.getByRole('textbox', { name: /^Runs/ });
   await editor.focus();
   await page.keyboard.press('Control+Home');
   await page.evaluate(() => {
     window.keyTimes = [];
+    window.drawnTimes = [];
     document.addEventListener('keydown', (event) => {
       if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return;
       const down = event.timeStamp;
-      requestAnimationFrame(() => requestAnimationFrame((frame) => window.keyTimes.push(frame - down)));
+      requestAnimationFrame(() => {
+        const after = new MessageChannel();
+        after.port1.onmessage = () => window.drawnTimes.push(performance.now() - down);
+        after.port2.postMessage(0);
+        requestAnimationFrame((frame) => window.keyTimes.push(frame - down));
+      });
     }, { capture: true });
   });
   const pressedKeys = ['D', 'ArrowRight', 'Backspace', 'E', 'Shift+ArrowLeft', 'F', 'End', 'G', 'Home', 'H'];
@@ -267,6 +274,9 @@ async function studioFigures(browser, server) {
     await page.waitForFunction((n) => window.keyTimes.length >= n, i + 1);
     if (key.length === 1 || key === 'Backspace') await settle(before);
   }
+  const drawn = await page.evaluate(() => window.drawnTimes.map((t) => Math.round(t)));
+  console.log(`playground, a link of 1 MB: a key pressed in the editor (10 keys as below) to its frame ` +
+    `drawn: median ${median(drawn)} ms (${Math.min(...drawn)} to ${Math.max(...drawn)}): ${drawn.join(', ')}`);
   const pressed = await page.evaluate(() => window.keyTimes.map((t) => Math.round(t)));
   console.log(`playground, a link of 1 MB: a key pressed in the editor (typing, arrows, Backspace, ` +
     `Shift+Left, End, Home; 10 keys) to the frame after it: median ${median(pressed)} ms ` +

@@ -156,9 +156,11 @@ test('1 MB: only the rows in sight are in the page, coloured; wheel, arrows and 
   seen = await inPage();
   assert.ok(seen.elements < 1500 && seen.characters < 5000, JSON.stringify(seen));
   assert.match(seen.start, /^(R0)+R?$|^0?(R0)+/);
-  // The focus ring shows on the view, a screen reader finds one multi-line text field.
+  // A click on the label gives the focus to the editor; the focus ring shows on the view, a
+  // screen reader finds one multi-line text field.
   const editor = page.getByRole('textbox', { name: /^Runs/ });
-  await editor.focus();
+  await page.locator('label[for="runs"]').click();
+  assert.ok(await editor.evaluate((sink) => sink === document.activeElement));
   assert.equal(await editor.getAttribute('aria-multiline'), 'true');
   assert.ok(await page.evaluate(() => getComputedStyle(document.querySelector('.code-colours')).outlineStyle !== 'none'));
   // Down from the first line keeps to the column as far as the line allows.

@@ -238,6 +238,15 @@ export function attach(box, options) {
   }
   box.addEventListener('input', changed);
   box.addEventListener('scroll', scrolled);
+  // The label of a field out of the page gives the focus to the editor in its place.
+  const label = box.id ? document.querySelector('label[for="' + box.id + '"]') : null;
+  if (label) {
+    label.addEventListener('click', function (event) {
+      if (!long.active) return;
+      event.preventDefault();
+      long.focus();
+    });
+  }
   if (window.ResizeObserver) new ResizeObserver(scrolled).observe(box);
   refresh();
 

@@ -156,6 +156,26 @@ test('1 MB: only the rows in sight are in the page, coloured; wheel, arrows and 
   seen = await inPage();
   assert.ok(seen.elements < 1500 && seen.characters < 5000, JSON.stringify(seen));
   assert.match(seen.start, /^(R0)+R?$|^0?(R0)+/);
+  // A click there puts the caret where it was clicked.
+  const target = await page.evaluate(() => {
+    const row = document.querySelector('.code-row');
+    const text = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+    let node = text.nextNode();
+    let skipped = 0;
+    const view = document.querySelector('.code-colours').getBoundingClientRect();
+    for (; node; node = text.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const box = range.getBoundingClientRect();
+      if (box.left > view.left + view.width / 3 && ++skipped > 3) {
+        return { x: box.left + 1, y: (box.top + box.bottom) / 2, left: box.left };
+      }
+    }
+    return null;
+  });
+  await page.mouse.click(target.x, target.y);
+  const caret = await page.evaluate(() => document.querySelector('.code-caret').getBoundingClientRect().left);
+  assert.ok(Math.abs(caret - target.left) <= 1.5, `the caret at ${caret}, the click at ${target.left}`);
   // A click on the label gives the focus to the editor; the focus ring shows on the view, a
   // screen reader finds one multi-line text field.
   const editor = page.getByRole('textbox', { name: /^Runs/ });

@@ -429,7 +429,9 @@ export function attachLongText(parts, colour, published) {
   function mousedown(event) {
     if (event.button !== 0) return;
     // The scroll bars are the view's own.
-    if (event.offsetX > copy.clientWidth || event.offsetY > copy.clientHeight) return;
+    const frame = copy.getBoundingClientRect();
+    if (event.clientX - frame.left - copy.clientLeft > copy.clientWidth ||
+        event.clientY - frame.top - copy.clientTop > copy.clientHeight) return;
     event.preventDefault();
     sink.focus({ preventScroll: true });
     const at = atPoint(event.clientX, event.clientY);

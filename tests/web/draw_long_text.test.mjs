@@ -233,8 +233,15 @@ test('1 MB: an input method\'s composition and a phone\'s editing go into the te
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Input.imeSetComposition', { text: 'd', selectionStart: 1, selectionEnd: 1 });
   await cdp.send('Input.imeSetComposition', { text: 'd4', selectionStart: 2, selectionEnd: 2 });
+  // What is composed shows at the caret before it is in the text.
+  const composing = await page.evaluate(() => {
+    const shown = document.querySelector('.code-composed');
+    return { text: shown.textContent, hidden: shown.hidden, runs: document.getElementById('runs').value.slice(-3) };
+  });
+  assert.deepEqual(composing, { text: 'd4', hidden: false, runs: '\nR5' });
   shown = await change(page, shown, () => cdp.send('Input.insertText', { text: 'd4' }));
   assert.equal((await runsText(page)).slice(-5), '\nR5d4');
+  assert.ok(await page.evaluate(() => document.querySelector('.code-composed').hidden));
   assert.deepEqual(pen(shown), [15, 14]);
   // A phone's keyboard deletes through the field itself (no key event of its own).
   shown = await change(page, shown, () => editor.evaluate((sink) => {

@@ -47,6 +47,9 @@ export function attachLongText(parts, colour, published) {
   chosen.className = 'code-chosen';
   const caret = document.createElement('div');
   caret.className = 'code-caret';
+  const composed = document.createElement('div');
+  composed.className = 'code-composed';
+  composed.hidden = true;
   const sink = document.createElement('textarea');
   sink.className = 'code-sink';
   sink.setAttribute('wrap', 'off');
@@ -177,23 +180,39 @@ export function attachLongText(parts, colour, published) {
     sink.setSelectionRange(from - start, to - start, anchor > head ? 'backward' : 'forward');
   }
 
-  // What the sink holds now, against what it was given: the change, made in the text.
-  function readSink(kind) {
+  // What the sink holds now, against what it was given: {from, to, inserted} in the text.
+  function sinkChange() {
     const now = sink.value;
-    if (sinkProxy) {
-      const from = Math.min(anchor, head);
-      replace(from, Math.max(anchor, head), now, kind);
-      return;
-    }
-    if (now === sinkText) return;
+    if (sinkProxy) return { from: Math.min(anchor, head), to: Math.max(anchor, head), inserted: now };
     let same = 0;
     const shorter = Math.min(now.length, sinkText.length);
     while (same < shorter && now[same] === sinkText[same]) ++same;
     let tail = 0;
     while (tail < shorter - same &&
            now[now.length - 1 - tail] === sinkText[sinkText.length - 1 - tail]) ++tail;
-    replace(sinkStart + same, sinkStart + sinkText.length - tail,
-            now.slice(same, now.length - tail), kind);
+    return { from: sinkStart + same, to: sinkStart + sinkText.length - tail,
+             inserted: now.slice(same, now.length - tail) };
+  }
+
+  // The change the sink holds, made in the text.
+  function readSink(kind) {
+    if (!sinkProxy && sink.value === sinkText) return;
+    const change = sinkChange();
+    replace(change.from, change.to, change.inserted, kind);
+  }
+
+  // While an input method composes, what it has so far is shown at its place, underlined, over
+  // the text it is to replace; the text changes only when it is done.
+  function showComposition() {
+    if (!composing) {
+      composed.hidden = true;
+      return;
+    }
+    const change = sinkChange();
+    const n = lineOf(change.from);
+    composed.textContent = change.inserted;
+    place(composed, change.from - starts[n], n, undefined, lineHeight);
+    composed.hidden = change.inserted === '';
   }
 
   // ---- The view: the rows in sight ----
@@ -391,7 +410,10 @@ export function attachLongText(parts, colour, published) {
   }
 
   function input(event) {
-    if (composing || event.isComposing) return;
+    if (composing || event.isComposing) {
+      showComposition();
+      return;
+    }
     const single = event.inputType === 'insertText' && event.data && event.data.length === 1;
     readSink(single ? 'type' : 'input');
   }
@@ -463,6 +485,7 @@ export function attachLongText(parts, colour, published) {
   sink.addEventListener('compositionstart', function () { composing = true; });
   sink.addEventListener('compositionend', function () {
     composing = false;
+    showComposition();
     readSink('input');
   });
   sink.addEventListener('copy', copied);
@@ -489,7 +512,7 @@ export function attachLongText(parts, colour, published) {
       holder.style.height = holder.offsetHeight + 'px';
       active = true;
       holder.classList.add('long');
-      copy.replaceChildren(sizer, chosen, rows, caret);
+      copy.replaceChildren(sizer, chosen, rows, composed, caret);
       sink.setAttribute('aria-label', parts.label());
       holder.append(sink);
       measure();

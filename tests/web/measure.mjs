@@ -7,8 +7,8 @@
 // processor throttling; and how long a move of the playground's scrubber takes, for the
 // gallery entry with the most steps (--scrubber measures that alone, --show the show alone); "Save animation" from the click to
 // the download, for that entry and for 8, 16 and 32 whole-screen paints (--export); the
-// playground's first picture and how long a link of a megabyte takes to load and a keystroke in
-// it (--studio).
+// playground's first picture and how long a link of 100 KB, 1 MB and 2 MB takes to load and a
+// key pressed in it (--studio).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -221,6 +221,18 @@ async function studioFigures(browser, server) {
   console.log(`playground: navigation to the first picture (${runs} loads): median ${median(first).toFixed(0)} ms ` +
     `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)})`);
   if (process.argv.includes('--first')) return;
+  for (const [name, length] of [['1 MB', 1 << 20], ['100 KB', 100 * 1024], ['2 MB', 2 << 20], ['20 characters', 20]]) {
+    await longLinkFigures(browser, server, name, length);
+  }
+}
+
+// A link of `length` characters (#run=RRR...): from setting it to the page showing its result;
+// a change made by the page's script (an insert, as the reference's buttons make) to the next
+// frame; and keys pressed in the editor, as a person types them, by the page's own clock: from
+// the key's event to its frame drawn (a message posted from the next animation frame runs once
+// that frame's layout and paint are done; the wait for that frame is in it), and to the start of
+// the frame after that one. The short text is the plain text field, for comparison.
+async function longLinkFigures(browser, server, name, length) {
   const page = await openPage(browser, server.url + 'draw.html');
   const settle = (seen) => page.waitForFunction((n) => {
     const api = window.karvellonDraw;
@@ -229,7 +241,7 @@ async function studioFigures(browser, server) {
   await settle(0);
   const seen = await page.evaluate(() => window.karvellonDraw.requested);
   const started = Date.now();
-  await page.evaluate((hash) => { window.location.hash = hash; }, '#run=' + 'R'.repeat(1 << 20));
+  await page.evaluate((hash) => { window.location.hash = hash; }, '#run=' + 'R'.repeat(length));
   await settle(seen);
   const loaded = Date.now() - started;
   const keys = [];
@@ -245,8 +257,39 @@ async function studioFigures(browser, server) {
     keys.push(Date.now() - typed);
     await settle(before);
   }
-  console.log(`playground, a link of 1 MB (#run=RRR...): ${loaded} ms from the link to its result shown; ` +
-    `a keystroke to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
+  console.log(`playground, a link of ${name} (#run=RRR...): ${loaded} ms from the link to its result shown; ` +
+    `a change made by the page's script to the next frame: median ${median(keys)} ms (${Math.min(...keys)} to ${Math.max(...keys)})`);
+  const editor = page.getByRole('textbox', { name: /^Runs/ });
+  await editor.focus();
+  await page.keyboard.press('Control+Home');
+  await page.evaluate(() => {
+    window.keyTimes = [];
+    window.drawnTimes = [];
+    document.addEventListener('keydown', (event) => {
+      if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return;
+      const down = event.timeStamp;
+      requestAnimationFrame(() => {
+        const after = new MessageChannel();
+        after.port1.onmessage = () => window.drawnTimes.push(performance.now() - down);
+        after.port2.postMessage(0);
+        requestAnimationFrame((frame) => window.keyTimes.push(frame - down));
+      });
+    }, { capture: true });
+  });
+  const pressedKeys = ['D', 'ArrowRight', 'Backspace', 'E', 'Shift+ArrowLeft', 'F', 'End', 'G', 'Home', 'H'];
+  for (const [i, key] of pressedKeys.entries()) {
+    const before = await page.evaluate(() => window.karvellonDraw.requested);
+    await page.keyboard.press(key);
+    await page.waitForFunction((n) => window.keyTimes.length >= n, i + 1);
+    if (key.length === 1 || key === 'Backspace') await settle(before);
+  }
+  const drawn = await page.evaluate(() => window.drawnTimes.map((t) => Math.round(t)));
+  console.log(`playground, a link of ${name}: a key pressed in the editor (10 keys as below) to its frame ` +
+    `drawn: median ${median(drawn)} ms (${Math.min(...drawn)} to ${Math.max(...drawn)}): ${drawn.join(', ')}`);
+  const pressed = await page.evaluate(() => window.keyTimes.map((t) => Math.round(t)));
+  console.log(`playground, a link of ${name}: a key pressed in the editor (typing, arrows, Backspace, ` +
+    `Shift+Left, End, Home; 10 keys) to the frame after it: median ${median(pressed)} ms ` +
+    `(${Math.min(...pressed)} to ${Math.max(...pressed)}): ${pressed.join(', ')}`);
   await page.context().close();
 }
 

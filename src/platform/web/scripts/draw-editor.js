@@ -2,6 +2,10 @@
 // work as in any), with its text shown again behind it coloured by kind, line numbers beside it,
 // and marks on characters: a failure's place underlined, the command of the step shown lit.
 // The coloured copy and the numbers are hidden from screen readers; the field is what they read.
+// A long text (a link of a megabyte) is edited by the long-text editor in the field's place,
+// which lays out only the rows in sight; the field keeps the whole text for the rest of the page.
+import { attachLongText } from './draw-long-text.js';
+
 // The kinds of the macro language's pieces, as class names of the coloured copy.
 const kLetterKinds = {
   U: 'move', D: 'move', L: 'move', R: 'move', E: 'move', F: 'move', G: 'move', H: 'move',
@@ -72,65 +76,29 @@ export function attach(box, options) {
 
   const marks = {};  // kind -> {line, start, length}
   // Only what is in sight is coloured, and a margin round it: the rest of the copy is plain
-  // text, one node for all the lines above and one for all below. Of a long text, what lies
-  // beyond the margin is not in the copy at all (an empty block holds the place of the lines
-  // above, and one the width of the columns to the left), so that a keystroke in a text of a
-  // megabyte lays out no more than one in a short text.
+  // text, one node for all the lines above and one for all below.
   const kMarginLines = 40;
   const kMarginColumns = 160;
+  // Characters: a longer text is edited by the long-text editor.
+  const kLongText = 20000;
   let lines = [];
   let shown = null;  // {first, last, left, right}: the part coloured
-  const kLongText = 20000;  // characters: beyond this, text out of sight is left out of the copy
-  let charWidth = 0;  // of the copy's monospace font, measured
+  let lastValue = '';  // the field's text as the last input left it
+  let publishing = false;
 
-  function measureChar() {
-    const probe = document.createElement('span');
-    probe.textContent = 'M'.repeat(64);
-    copy.append(probe);
-    charWidth = probe.getBoundingClientRect().width / 64;
-    probe.remove();
-  }
-
-  // An empty box holding the place of `columns` characters, or of `rows` lines.
-  function spacer(columns, rows, lineHeight) {
-    const box = document.createElement('span');
-    box.className = 'code-space';
-    box.style.display = rows ? 'block' : 'inline-block';
-    if (rows) box.style.height = rows * lineHeight + 'px';
-    else box.style.width = columns * charWidth + 'px';
-    return box;
-  }
-
-  // The lines and columns in sight, from the field's scroll and size (a monospace font).
-  function inSight() {
-    const style = getComputedStyle(copy);
-    const lineHeight = parseFloat(style.lineHeight) || 20;
-    const width = charWidth || (parseFloat(style.fontSize) || 14) * 0.6;
-    const first = Math.floor(box.scrollTop / lineHeight);
-    const rows = Math.ceil((box.clientHeight || 400) / lineHeight) + 1;
-    const left = Math.floor(box.scrollLeft / width);
-    const columns = Math.ceil((box.clientWidth || 800) / width) + 1;
-    return { first: first, last: first + rows, left: left, right: left + columns,
-             lineHeight: lineHeight };
-  }
-
-  function colourLine(line, n, left, right) {
+  // The nodes of line n from column `from` to `to`, coloured, the marks on it cut out; with
+  // `whole`, the rest of the line as plain text before and after.
+  function colourLine(line, n, from, to, whole) {
     const out = [];
-    const long = line.length > kLongText;
     // The characters some mark covers are split out of their pieces.
     const cuts = [];
     for (const kind of Object.keys(marks)) {
       const mark = marks[kind];
       if (mark.line === n) cuts.push([mark.start, Math.max(1, mark.length), kind]);
     }
-    const from = Math.max(0, left);
-    const to = Math.min(line.length, right);
-    if (from > 0) {
-      const before = line.slice(0, from);
-      // Printable ASCII only has the font's one width: its place is kept by an empty box.
-      if (long && charWidth > 0 && /^[\x20-\x7e]*$/.test(before)) out.push(spacer(from, 0));
-      else out.push(before);
-    }
+    from = Math.max(0, from);
+    to = Math.min(line.length, to);
+    if (from > 0 && whole) out.push(line.slice(0, from));
     let done = from;
     for (const [kind, start, length] of pieces(line, named, from, to)) {
       let at = Math.max(start, done);
@@ -151,10 +119,10 @@ export function attach(box, options) {
       }
       done = Math.max(done, stop);
     }
-    if (done < line.length && !long) out.push(line.slice(done));
+    if (done < line.length && whole) out.push(line.slice(done));
     // A mark past the line's end (the failure at its end) shows as a blank.
     for (const c of cuts) {
-      if (c[0] >= line.length) {
+      if (c[0] >= line.length && (whole || to >= line.length)) {
         const span = document.createElement('span');
         span.textContent = ' ';
         span.className = 'mark-' + c[2];
@@ -164,25 +132,58 @@ export function attach(box, options) {
     return out;
   }
 
+  const long = attachLongText({
+    holder: holder, copy: copy, box: box,
+    label: function () {
+      const label = document.querySelector('label[for="' + box.id + '"]');
+      return label ? label.textContent.replace(/\s+/g, ' ').trim() : box.id;
+    },
+    // The numbers of the rows first..last, `offset` px down from the gutter's top row.
+    gutter: function (first, last, offset) {
+      const numbers = document.createElement('div');
+      numbers.style.transform = 'translateY(' + offset + 'px)';
+      const words = [];
+      for (let n = first; n <= last; ++n) words.push(String(n + 1));
+      numbers.textContent = words.join('\n');
+      gutter.scrollTop = 0;
+      gutter.replaceChildren(numbers);
+    },
+  }, function (line, n, from, to) { return colourLine(line, n, from, to, false); }, function () {
+    publishing = true;
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    publishing = false;
+  });
+
+  // The lines and columns in sight, from the field's scroll and size (a monospace font).
+  function inSight() {
+    const style = getComputedStyle(copy);
+    const lineHeight = parseFloat(style.lineHeight) || 20;
+    const width = (parseFloat(style.fontSize) || 14) * 0.6;
+    const first = Math.floor(box.scrollTop / lineHeight);
+    const rows = Math.ceil((box.clientHeight || 400) / lineHeight) + 1;
+    const left = Math.floor(box.scrollLeft / width);
+    const columns = Math.ceil((box.clientWidth || 800) / width) + 1;
+    return { first: first, last: first + rows, left: left, right: left + columns };
+  }
+
   // The copy anew, coloured where it is in sight.
   function paint() {
+    if (long.active) {
+      long.redraw();
+      return;
+    }
     const sight = inSight();
     const first = Math.max(0, sight.first - kMarginLines);
     const last = Math.min(lines.length - 1, sight.last + kMarginLines);
     const left = sight.left - kMarginColumns;
     const right = sight.right + kMarginColumns;
     const nodes = [];
-    const long = box.value.length > kLongText;
-    if (long && !charWidth) measureChar();
-    if (first > 0) {
-      if (long) nodes.push(spacer(0, first, sight.lineHeight));
-      else nodes.push(lines.slice(0, first).join('\n') + '\n');
-    }
+    if (first > 0) nodes.push(lines.slice(0, first).join('\n') + '\n');
     for (let n = first; n <= last; ++n) {
       if (n > first) nodes.push('\n');
-      nodes.push(...colourLine(lines[n], n, left, right));
+      nodes.push(...colourLine(lines[n], n, left, right, true));
     }
-    if (last < lines.length - 1 && !long) nodes.push('\n' + lines.slice(last + 1).join('\n'));
+    if (last < lines.length - 1) nodes.push('\n' + lines.slice(last + 1).join('\n'));
     // A last empty line keeps its height.
     nodes.push(' ');
     copy.replaceChildren(...nodes);
@@ -190,10 +191,27 @@ export function attach(box, options) {
     follow();
   }
 
-  function render() {
+  function renderShort() {
+    lastValue = box.value;
     lines = box.value.split('\n');
     gutter.textContent = lines.map(function (line, n) { return String(n + 1); }).join('\n') + '\n';
     paint();
+  }
+
+  // An input in the field (typed, or put there by the page): a text grown long goes to the
+  // long-text editor, which can undo the change that made it long.
+  function changed() {
+    if (publishing) return;
+    if (long.active) long.taken();
+    else if (box.value.length > kLongText) long.start(lastValue);
+    else renderShort();
+  }
+
+  // A new text (a link opened): short or long afresh, nothing to undo.
+  function refresh() {
+    long.stop();
+    if (box.value.length > kLongText) long.start();
+    else renderShort();
   }
 
   function follow() {
@@ -204,6 +222,7 @@ export function attach(box, options) {
 
   // A scroll past the coloured margin colours the new part in sight.
   function scrolled() {
+    if (long.active) return;
     follow();
     if (!shown) return;
     const sight = inSight();
@@ -215,19 +234,24 @@ export function attach(box, options) {
 
   // The font that arrives late changes the width of its characters.
   if (document.fonts && document.fonts.ready) {
-    document.fonts.ready.then(function () {
-      if (!charWidth) return;
-      measureChar();
-      paint();
+    document.fonts.ready.then(function () { long.remeasure(); });
+  }
+  box.addEventListener('input', changed);
+  box.addEventListener('scroll', scrolled);
+  // The label of a field out of the page gives the focus to the editor in its place.
+  const label = box.id ? document.querySelector('label[for="' + box.id + '"]') : null;
+  if (label) {
+    label.addEventListener('click', function (event) {
+      if (!long.active) return;
+      event.preventDefault();
+      long.focus();
     });
   }
-  box.addEventListener('input', render);
-  box.addEventListener('scroll', scrolled);
   if (window.ResizeObserver) new ResizeObserver(scrolled).observe(box);
-  render();
+  refresh();
 
   return {
-    refresh: render,
+    refresh: refresh,
     // Marks `length` characters from `start` in line `line` as `kind` ('fault', 'step').
     // The text is as the last input left it: only the colours change.
     mark: function (kind, line, start, length) {
@@ -240,6 +264,15 @@ export function attach(box, options) {
       if (!marks[kind]) return;
       delete marks[kind];
       paint();
+    },
+    // Selects characters from..to of the whole text, and takes the focus.
+    select: function (from, to) {
+      if (long.active) {
+        long.select(from, to);
+        return;
+      }
+      box.focus();
+      box.setSelectionRange(from, to);
     },
   };
 }

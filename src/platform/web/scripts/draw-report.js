@@ -9,12 +9,28 @@ function boxName(box) {
   return label ? label.firstChild.textContent.trim() : box.id;
 }
 
-function selectIn(box, line, index, length) {
+// Through the box's editor where it has one (which may hold a long text in the box's place).
+function selectIn(box, editor, line, index, length) {
   const lines = box.value.split('\n');
   let start = 0;
   for (let i = 0; i < line && i < lines.length; ++i) start += lines[i].length + 1;
+  if (editor) {
+    editor.select(start + index, start + index + length);
+    return;
+  }
   box.focus();
   box.setSelectionRange(start + index, start + index + length);
+}
+
+// A run or string with a caret under the character at `index`: of a long one, only the part
+// round that character (a megabyte of text under the message would take long to lay out).
+const kPointerSpan = 60;
+function pointed(text, index) {
+  const from = Math.max(0, index - kPointerSpan);
+  const to = Math.min(text.length, index + kPointerSpan);
+  const before = from > 0 ? '\u2026' : '';
+  const after = to < text.length ? '\u2026' : '';
+  return before + text.slice(from, to) + after + '\n' + ' '.repeat(before.length + index - from) + '^';
 }
 
 // out: {message, pointer, result, status}, the elements it writes; boxes and editors as
@@ -81,9 +97,7 @@ export function attachReport(out, boxes, editors, forget) {
       out.message.append(' ', why);
     }
     if (pointers.length > 0) {
-      out.pointer.textContent = pointers.map(function (p) {
-        return p.text + '\n' + ' '.repeat(p.index) + '^';
-      }).join('\n');
+      out.pointer.textContent = pointers.map(function (p) { return pointed(p.text, p.index); }).join('\n');
       out.pointer.hidden = false;
       // Underlined in the text itself, where it lies in a box of several lines.
       for (const p of pointers) {
@@ -95,7 +109,7 @@ export function attachReport(out, boxes, editors, forget) {
       button.className = 'select';
       button.textContent = 'Select it in ' + boxName(last.box);
       button.addEventListener('click', function () {
-        selectIn(last.box, last.line, last.index, 1);
+        selectIn(last.box, editors.get(last.box), last.line, last.index, 1);
       });
       out.message.append(' ', button);
     }

@@ -5,14 +5,15 @@ const kFieldNames = {
   text: 'Text', position: 'Position', colour: 'Colour', scale: 'Scale', angle: 'Angle',
 };
 
-// The index in `text` of the character that starts at UTF-8 byte `offset`.
+// The index in `text` of the character that starts at UTF-8 byte `offset`. Each code point
+// counts its UTF-8 length (a lone surrogate is written as U+FFFD, three bytes).
 export function characterAt(text, offset) {
   let bytes = 0;
   let index = 0;
-  for (const c of text) {
-    if (bytes >= offset) break;
-    bytes += new TextEncoder().encode(c).length;
-    index += c.length;
+  while (index < text.length && bytes < offset) {
+    const code = text.codePointAt(index);
+    bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    index += code >= 0x10000 ? 2 : 1;
   }
   return index;
 }

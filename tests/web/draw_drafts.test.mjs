@@ -79,16 +79,18 @@ test('a storage that refuses is said once and loses nothing typed', async () => 
     },
   });
   await settled(page);
-  const said = [];
+  // The draft is kept (in the page only) a moment after a run is shown: wait for it each time.
+  const keptAs = (name) => page.waitForFunction((n) => [...document.querySelectorAll('#draft-list li .name')]
+    .some((item) => item.textContent === n), name);
+  const message = () => page.evaluate(() => document.getElementById('message').textContent);
+  const example = await page.evaluate(() => document.getElementById('runs').value.split('\n').find((r) => r.trim() !== ''));
+  await keptAs(example.length > 40 ? example.slice(0, 40) + '…' : example);
+  assert.match(await message(), /^Drafts are not kept: the browser's storage is full or refused \(QuotaExceededError\)/);
   for (const run of ['C4R10', 'C4R10D10']) {
     await type(page, run);
-    // The draft is kept (in the page only) a moment after the run is shown: wait for it.
-    await page.waitForFunction((r) => [...document.querySelectorAll('#draft-list li .name')]
-      .some((name) => name.textContent === r), run);
-    said.push(await page.evaluate(() => document.getElementById('message').textContent));
+    await keptAs(run);
+    assert.equal(await message(), 'Ran to the end.', 'said once only');
   }
-  assert.match(said[0], /^Drafts are not kept: the browser's storage is full or refused \(QuotaExceededError\)/);
-  assert.equal(said[1], 'Ran to the end.', 'said once only');
   assert.equal(await page.evaluate(() => document.getElementById('runs').value), 'C4R10D10');
   await page.context().close();
 });

@@ -18,6 +18,20 @@ namespace {
 
 constexpr int kMaxDelay = 65535;  // the delay field is 16 bits of centiseconds
 
+// The colours in the file's palette, those the show's frames draw most first: a frame's code
+// starts at the fewest bits that name the entries its changed pixels use, and most frames then
+// need only the first four or eight. In order, the number of the show's frames that draw each:
+// blue 101, black 29, white 28, dark grey 26, light red 10, light blue 10, green 9 ...
+constexpr std::array<uint8_t, 16> kColourAt{1, 0, 15, 8, 12, 9, 2, 14, 3, 10, 4, 5, 7, 11, 13, 6};
+
+// Each colour's entry in the file's palette.
+constexpr std::array<uint8_t, 16> EntriesOfColours() {
+  std::array<uint8_t, 16> entry{};
+  for (int i = 0; i < 16; ++i) entry[kColourAt[i]] = static_cast<uint8_t>(i);
+  return entry;
+}
+constexpr std::array<uint8_t, 16> kEntryOf = EntriesOfColours();
+
 std::string GifError(const char* what, int code) {
   return std::string(what) + ": " + (GifErrorString(code) ? GifErrorString(code) : "GIF error");
 }
@@ -114,12 +128,13 @@ struct GifWriter::State {
     const auto held = [&](int x, int y) {
       return areaPixels.data() + static_cast<size_t>(y - area.y) * area.w + (x - area.x);
     };
-    // The entries the changed pixels use: only those inside the changed rectangles can be.
+    // The palette entries the changed pixels use: only those inside the changed rectangles
+    // can be.
     std::array<bool, 16> used{};
     for (const PictureRect& rect : changed)
       for (int y = rect.y; y < rect.y + rect.h; ++y)
         for (int x = rect.x; x < rect.x + rect.w; ++x)
-          if (pixels[at(x, y)] != shown[at(x, y)]) used[pixels[at(x, y)] & 15] = true;
+          if (pixels[at(x, y)] != shown[at(x, y)]) used[kEntryOf[pixels[at(x, y)] & 15]] = true;
     // The transparent index: the lowest entry no changed pixel uses, which keeps the code size
     // as small as the changed pixels allow.
     transparent = NO_TRANSPARENT_COLOR;
@@ -132,18 +147,18 @@ struct GifWriter::State {
       // Every pixel keeps its colour: the code must hold all of them.
       for (int y = area.y; y < area.y + area.h; ++y)
         for (int x = area.x; x < area.x + area.w; ++x)
-          largest = std::max(largest, pixels[at(x, y)] & 15);
+          largest = std::max(largest, int{kEntryOf[pixels[at(x, y)] & 15]});
     } else {
       for (int i = 0; i < 16; ++i)
         if (used[i]) largest = i;
       largest = std::max(largest, transparent);
     }
     codeSize = GifLzw::CodeSize(largest);
-    // Each pixel byte as the frame holds it when unchanged: free, unless its colour is beyond
-    // what the code size can name, when it is the transparent index.
+    // Each pixel byte as the frame holds it when unchanged: its entry, free, unless the entry
+    // is beyond what the code size can name, when it is the transparent index.
     std::array<uint8_t, 256> unchanged{};
     for (int v = 0; v < 256; ++v) {
-      const int own = v & 15;
+      const int own = kEntryOf[v & 15];
       unchanged[v] = transparent == NO_TRANSPARENT_COLOR ? static_cast<uint8_t>(own)
                      : own < (1 << codeSize)             ? static_cast<uint8_t>(own | kFreePixel)
                                                          : static_cast<uint8_t>(transparent);
@@ -153,14 +168,14 @@ struct GifWriter::State {
       uint8_t* out = held(area.x, y);
       for (int x = 0; x < area.w; ++x) out[x] = unchanged[in[x]];
     }
-    // Then the changed pixels, as their own colours.
+    // Then the changed pixels, as their own colours' entries.
     if (transparent != NO_TRANSPARENT_COLOR)
       for (const PictureRect& rect : changed)
         for (int y = rect.y; y < rect.y + rect.h; ++y) {
           uint8_t* out = held(rect.x, y);
           for (int x = 0; x < rect.w; ++x)
             if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)])
-              out[x] = pixels[at(rect.x + x, y)] & 15;
+              out[x] = kEntryOf[pixels[at(rect.x + x, y)] & 15];
         }
     delay = centiseconds;
     pending = true;
@@ -203,7 +218,8 @@ std::string GifWriter::Open(const std::string& path, int width, int height) {
 
   std::array<GifColorType, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i)
-    colours[i] = {kDefaultPalette[i].r, kDefaultPalette[i].g, kDefaultPalette[i].b};
+    colours[i] = {kDefaultPalette[kColourAt[i]].r, kDefaultPalette[kColourAt[i]].g,
+                  kDefaultPalette[kColourAt[i]].b};
   ColorMapObject* palette = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   if (palette == nullptr) {
     Abandon();

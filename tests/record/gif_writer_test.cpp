@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -63,6 +64,14 @@ Decoded Decode(const std::string& path) {
         out.loops = true;
   };
   findLoop(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+  // Each palette entry as the number of its colour among the 16, which the pictures hold.
+  std::vector<uint8_t> colourOf(256, 0);
+  for (size_t i = 0; i < out.palette.size(); ++i)
+    for (int colour = 0; colour < 16; ++colour)
+      if (out.palette[i].r == kDefaultPalette[colour].r &&
+          out.palette[i].g == kDefaultPalette[colour].g &&
+          out.palette[i].b == kDefaultPalette[colour].b)
+        colourOf[i] = static_cast<uint8_t>(colour);
   std::vector<uint8_t> screen(static_cast<size_t>(out.width) * out.height, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
@@ -76,8 +85,7 @@ Decoded Decode(const std::string& path) {
       for (int x = 0; x < d.Width; ++x) {
         const int value = image.RasterBits[y * d.Width + x];
         if (value == control.TransparentColor) continue;
-        screen[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] =
-            static_cast<uint8_t>(value);
+        screen[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] = colourOf[value];
       }
     out.pictures.push_back(screen);
   }
@@ -111,12 +119,15 @@ TEST(GifWriter, StoresChangedAreasAndRebuildsEveryPicture) {
   const Decoded gif = Decode(path);
   EXPECT_EQ(gif.width, kWidth);
   EXPECT_EQ(gif.height, kHeight);
+  // The 16 colours, each once, in whatever order.
   ASSERT_EQ(gif.palette.size(), 16u);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(gif.palette[i].r, kDefaultPalette[i].r) << i;
-    EXPECT_EQ(gif.palette[i].g, kDefaultPalette[i].g) << i;
-    EXPECT_EQ(gif.palette[i].b, kDefaultPalette[i].b) << i;
-  }
+  for (const Rgb& colour : kDefaultPalette)
+    EXPECT_EQ(std::count_if(gif.palette.begin(), gif.palette.end(),
+                            [&](const Rgb& entry) {
+                              return entry.r == colour.r && entry.g == colour.g &&
+                                     entry.b == colour.b;
+                            }),
+              1);
   EXPECT_TRUE(gif.loops);
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.frames[0].width, kWidth);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +149,70 @@ TEST(GifWriter, StoresChangedAreasAndRebuildsEveryPicture) {
   EXPECT_EQ(gif.pictures[0], first);
   EXPECT_EQ(gif.pictures[1], second);
   EXPECT_EQ(gif.pictures[2], third);
+}
+
+// The code size byte of each image in a GIF, read from the file's blocks.
+std::vector<int> CodeSizes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int> sizes;
+  if (b.size() < 13) return sizes;
+  size_t at = 13;
+  if ((b[10] & 0x80) != 0) at += 3 * (2u << (b[10] & 7));
+  const auto skipBlocks = [&] {
+    while (at < b.size() && b[at] != 0) at += b[at] + 1u;
+    ++at;
+  };
+  while (at < b.size() && b[at] != 0x3B) {
+    if (b[at] == 0x21) {
+      at += 2;
+      skipBlocks();
+    } else if (b[at] == 0x2C && at + 10 < b.size()) {
+      const uint8_t flags = b[at + 9];
+      at += 10;
+      if ((flags & 0x80) != 0) at += 3 * (2u << (flags & 7));
+      if (at < b.size()) sizes.push_back(b[at]);
+      ++at;
+      skipBlocks();
+    } else {
+      break;
+    }
+  }
+  return sizes;
+}
+
+// The palette puts first the colours the show draws most: a frame that draws in blue, black,
+// white and dark grey alone codes its pixels from 2 bits, one that also draws light red, light
+// blue, green or yellow from 3, and only the rest need 4. A screen of the board's blue alone
+// needs 2 as well.
+TEST(GifWriter, AFrameInTheColoursTheShowDrawsMostTakesTheShortestCodes) {
+  const TempFile file("sizes.gif");
+  const struct {
+    std::vector<uint8_t> colours;
+    int codeSize;
+  } cases[] = {
+      {{0, 15, 8}, 2}, {{1, 0}, 2}, {{12, 9, 2, 14}, 3}, {{14}, 3}, {{6}, 4}, {{13, 0}, 4},
+  };
+  std::vector<uint8_t> picture(kWidth * kHeight, 1);
+  GifWriter writer;
+  ASSERT_EQ(writer.Open(file.path, kWidth, kHeight), "");
+  ASSERT_EQ(writer.AddFrame(picture, 4), "");
+  std::vector<std::vector<uint8_t>> pictures{picture};
+  for (const auto& c : cases) {
+    // Each case paints a row of its own in its colours, over the blue.
+    const int y = static_cast<int>(pictures.size());
+    for (int x = 0; x < kWidth; ++x) picture[y * kWidth + x] = c.colours[x % c.colours.size()];
+    ASSERT_EQ(writer.AddFrame(picture, 4), "");
+    pictures.push_back(picture);
+  }
+  ASSERT_EQ(writer.Close(), "");
+  const std::vector<int> sizes = CodeSizes(file.path);
+  ASSERT_EQ(sizes.size(), std::size(cases) + 1);
+  EXPECT_EQ(sizes[0], 2);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(sizes[i + 1], cases[i].codeSize) << i;
+  const Decoded gif = Decode(file.path);
+  ASSERT_EQ(gif.pictures.size(), pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(gif.pictures[i], pictures[i]) << i;
 }
 
 TEST(GifWriter, AHeldFrameThatCannotWaitLongerGoesOutAndAOnePixelFrameCarriesOn) {

@@ -60,8 +60,8 @@ int GifLzw::CodeSize(int largest) {
   return size;
 }
 
-void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transparent, bool preferOwn,
-                    std::vector<uint8_t>& blocks) {
+bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transparent, bool preferOwn,
+                    std::vector<uint8_t>& blocks, size_t limit) {
   const int kClear = 1 << codeSize;
   const int kEnd = kClear + 1;
   const int kFirstFree = kClear + 2;
@@ -93,39 +93,45 @@ void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
   if (pixels.empty()) {
     out.Put(kEnd, width);
     out.Finish();
-    return;
+    return blocks.size() < limit;
   }
   // Entries are the stamp in the high half and the code in the low half.
   uint32_t* table = table_.data();
   uint32_t stamp = static_cast<uint32_t>(current_) << 16;
   const uint8_t* in = pixels.data();
   int prefix = firstOf[in[0] & (2 * kFreePixel - 1)];
-  for (size_t i = 1; i < pixels.size(); ++i) {
-    // A free pixel extends the string as whichever the table knows, the preferred first.
-    const uint8_t pixel = in[i] & (2 * kFreePixel - 1);
-    const int first = firstOf[pixel];
-    const int second = secondOf[pixel];
-    uint32_t* row = table + static_cast<size_t>(prefix) * 16;
-    if ((row[first] & 0xFFFF0000u) == stamp) {
-      prefix = static_cast<int>(row[first] & 0xFFFF);
-      continue;
+  // In stretches of pixels, the limit looked at between them.
+  constexpr size_t kStretch = 4096;
+  for (size_t from = 1; from < pixels.size(); from += kStretch) {
+    if (blocks.size() >= limit) return false;
+    const size_t to = std::min(pixels.size(), from + kStretch);
+    for (size_t i = from; i < to; ++i) {
+      // A free pixel extends the string as whichever the table knows, the preferred first.
+      const uint8_t pixel = in[i] & (2 * kFreePixel - 1);
+      const int first = firstOf[pixel];
+      const int second = secondOf[pixel];
+      uint32_t* row = table + static_cast<size_t>(prefix) * 16;
+      if ((row[first] & 0xFFFF0000u) == stamp) {
+        prefix = static_cast<int>(row[first] & 0xFFFF);
+        continue;
+      }
+      if (second != first && (row[second] & 0xFFFF0000u) == stamp) {
+        prefix = static_cast<int>(row[second] & 0xFFFF);
+        continue;
+      }
+      out.Put(prefix, width);
+      if (nextCode < kMaxCodes) {
+        if (nextCode >= (1 << width) && width < 12) ++width;
+        row[first] = stamp | static_cast<uint32_t>(nextCode++);
+      }
+      if (nextCode == kMaxCodes) {
+        // The table is full: start afresh, so that it keeps learning what the picture holds.
+        out.Put(kClear, width);
+        restart();
+        stamp = static_cast<uint32_t>(current_) << 16;
+      }
+      prefix = first;
     }
-    if (second != first && (row[second] & 0xFFFF0000u) == stamp) {
-      prefix = static_cast<int>(row[second] & 0xFFFF);
-      continue;
-    }
-    out.Put(prefix, width);
-    if (nextCode < kMaxCodes) {
-      if (nextCode >= (1 << width) && width < 12) ++width;
-      row[first] = stamp | static_cast<uint32_t>(nextCode++);
-    }
-    if (nextCode == kMaxCodes) {
-      // The table is full: start afresh, so that it keeps learning what the picture holds.
-      out.Put(kClear, width);
-      restart();
-      stamp = static_cast<uint32_t>(current_) << 16;
-    }
-    prefix = first;
   }
   out.Put(prefix, width);
   // The decoder has read one code less than the encoder made: its table may still widen the
@@ -133,6 +139,7 @@ void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
   if (nextCode >= (1 << width) && width < 12) ++width;
   out.Put(kEnd, width);
   out.Finish();
+  return blocks.size() < limit;
 }
 
 }  // namespace karvellon

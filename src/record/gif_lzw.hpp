@@ -4,6 +4,7 @@
 // unchanged pixels cost least.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,9 +26,11 @@ class GifLzw {
   // `codeSize` + 1 bits, as sub-blocks: a length byte of 1 to 255 and that many bytes, each;
   // without the end's zero length. `preferOwn`: a free pixel is its own colour where the
   // table could extend the string either way, or start a new one with; else the transparent
-  // index.
-  void Encode(std::span<const uint8_t> pixels, int codeSize, int transparent, bool preferOwn,
-              std::vector<uint8_t>& blocks);
+  // index. `limit`: a code that would take that many bytes or more is of no use to the
+  // caller, who has a shorter one: the encoder stops once it has written that many, and
+  // returns false with `blocks` unfinished; else it returns true.
+  bool Encode(std::span<const uint8_t> pixels, int codeSize, int transparent, bool preferOwn,
+              std::vector<uint8_t>& blocks, size_t limit = SIZE_MAX);
 
  private:
   // The table: the code of a string followed by an index, valid while its stamp is the

@@ -91,11 +91,11 @@ struct GifWriter::State {
     // Unchanged pixels as transparent as they can be suits a frame of a few changes, as their
     // own colours where they can be suits one whose changes paint over an area of one colour
     // with that colour: both are made and the shorter kept.
+    // The second stops as soon as it is no shorter than the first.
     lzw.Encode(areaPixels, codeSize, transparent, false, blocks);
-    if (transparent != NO_TRANSPARENT_COLOR) {
-      lzw.Encode(areaPixels, codeSize, transparent, true, other);
-      if (other.size() < blocks.size()) blocks.swap(other);
-    }
+    if (transparent != NO_TRANSPARENT_COLOR &&
+        lzw.Encode(areaPixels, codeSize, transparent, true, other, blocks.size()))
+      blocks.swap(other);
     const auto low = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
     const auto high = [](int v) { return static_cast<uint8_t>(v >> 8); };
     const std::array<uint8_t, 11> descriptor{0x2C,

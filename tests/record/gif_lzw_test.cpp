@@ -1,0 +1,41 @@
+#include "record/gif_lzw.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace karvellon {
+namespace {
+
+// A picture's worth of indices that packs to a few hundred bytes: stripes with a pattern
+// that shifts from row to row, some of the pixels free.
+std::vector<uint8_t> Stripes() {
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint8_t index = static_cast<uint8_t>((x / 7 + y / 3) % 5);
+      pixels.push_back((x + y) % 11 == 0 ? static_cast<uint8_t>(index | kFreePixel) : index);
+    }
+  return pixels;
+}
+
+// A limit above the code's length changes nothing; one at or below it stops the encoder, which
+// says so; the limit looked at while encoding, not only at the end, leaves the unfinished code
+// far shorter than the whole.
+TEST(GifLzw, ALimitStopsACodeThatCannotBeShorterAndChangesNoOther) {
+  const std::vector<uint8_t> pixels = Stripes();
+  GifLzw lzw;
+  std::vector<uint8_t> whole;
+  ASSERT_TRUE(lzw.Encode(pixels, 3, 7, false, whole));
+  ASSERT_GT(whole.size(), 200u);
+  std::vector<uint8_t> limited;
+  EXPECT_TRUE(lzw.Encode(pixels, 3, 7, false, limited, whole.size() + 1));
+  EXPECT_EQ(limited, whole);
+  EXPECT_FALSE(lzw.Encode(pixels, 3, 7, false, limited, whole.size()));
+  EXPECT_FALSE(lzw.Encode(pixels, 3, 7, false, limited, 20));
+  EXPECT_LT(limited.size(), whole.size() / 2);
+}
+
+}  // namespace
+}  // namespace karvellon

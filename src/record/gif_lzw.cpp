@@ -60,7 +60,7 @@ int GifLzw::CodeSize(int largest) {
   return size;
 }
 
-bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transparent, bool preferOwn,
+bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoices& choices,
                     std::vector<uint8_t>& blocks, size_t limit) {
   const int kClear = 1 << codeSize;
   const int kEnd = kClear + 1;
@@ -77,17 +77,9 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
     width = codeSize + 1;
     nextCode = kFirstFree;
   };
-  // For each pixel byte, what it is tried as first (and written as when the table has no
-  // string to extend with it) and second. A free pixel is written as the transparent index
-  // unless preferOwn, so that unchanged areas make long runs of one index.
-  std::array<uint8_t, 2 * kFreePixel> firstOf{};
-  std::array<uint8_t, 2 * kFreePixel> secondOf{};
-  for (int pixel = 0; pixel < 2 * kFreePixel; ++pixel) {
-    const int own = pixel & 15;
-    const bool isFree = transparent >= 0 && (pixel & kFreePixel) != 0;
-    firstOf[pixel] = static_cast<uint8_t>(isFree && !preferOwn ? transparent : own);
-    secondOf[pixel] = static_cast<uint8_t>(isFree && preferOwn ? transparent : own);
-  }
+  // Copies of the caller's, which the writes of the code cannot reach.
+  const std::array<uint8_t, 32> firstOf = choices.first;
+  const std::array<uint8_t, 32> secondOf = choices.second;
   restart();
   out.Put(kClear, width);
   if (pixels.empty()) {
@@ -99,7 +91,7 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
   uint32_t* table = table_.data();
   uint32_t stamp = static_cast<uint32_t>(current_) << 16;
   const uint8_t* in = pixels.data();
-  int prefix = firstOf[in[0] & (2 * kFreePixel - 1)];
+  int prefix = firstOf[in[0] & 31];
   // In stretches of pixels, the limit looked at between them.
   constexpr size_t kStretch = 4096;
   for (size_t from = 1; from < pixels.size(); from += kStretch) {
@@ -107,7 +99,7 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
     const size_t to = std::min(pixels.size(), from + kStretch);
     for (size_t i = from; i < to; ++i) {
       // A free pixel extends the string as whichever the table knows, the preferred first.
-      const uint8_t pixel = in[i] & (2 * kFreePixel - 1);
+      const uint8_t pixel = in[i] & 31;
       const int first = firstOf[pixel];
       const int second = secondOf[pixel];
       uint32_t* row = table + static_cast<size_t>(prefix) * 16;

@@ -69,11 +69,11 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
   BitWriter out(blocks);
   int width = codeSize + 1;
   int nextCode = kFirstFree;
+  // Forgets every string: only the rows of codes made so far can hold one.
   const auto restart = [&] {
-    if (++current_ == 0) {  // the stamps went round: forget every one
-      std::fill(table_.begin(), table_.end(), 0);
-      current_ = 1;
-    }
+    rowsInUse_ = std::max(rowsInUse_, nextCode);
+    std::fill_n(table_.begin(), static_cast<size_t>(rowsInUse_) * 16, 0);
+    rowsInUse_ = 0;
     width = codeSize + 1;
     nextCode = kFirstFree;
   };
@@ -87,40 +87,40 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
     out.Finish();
     return blocks.size() < limit;
   }
-  // Entries are the stamp in the high half and the code in the low half.
-  uint32_t* table = table_.data();
-  uint32_t stamp = static_cast<uint32_t>(current_) << 16;
+  uint16_t* table = table_.data();
   const uint8_t* in = pixels.data();
   int prefix = firstOf[in[0] & 31];
   // In stretches of pixels, the limit looked at between them.
   constexpr size_t kStretch = 4096;
   for (size_t from = 1; from < pixels.size(); from += kStretch) {
-    if (blocks.size() >= limit) return false;
+    if (blocks.size() >= limit) {
+      rowsInUse_ = nextCode;
+      return false;
+    }
     const size_t to = std::min(pixels.size(), from + kStretch);
     for (size_t i = from; i < to; ++i) {
       // A free pixel extends the string as whichever the table knows, the preferred first.
       const uint8_t pixel = in[i] & 31;
       const int first = firstOf[pixel];
       const int second = secondOf[pixel];
-      uint32_t* row = table + static_cast<size_t>(prefix) * 16;
-      if ((row[first] & 0xFFFF0000u) == stamp) {
-        prefix = static_cast<int>(row[first] & 0xFFFF);
+      uint16_t* row = table + static_cast<size_t>(prefix) * 16;
+      if (row[first] != 0) {
+        prefix = row[first];
         continue;
       }
-      if (second != first && (row[second] & 0xFFFF0000u) == stamp) {
-        prefix = static_cast<int>(row[second] & 0xFFFF);
+      if (row[second] != 0) {
+        prefix = row[second];
         continue;
       }
       out.Put(prefix, width);
       if (nextCode < kMaxCodes) {
         if (nextCode >= (1 << width) && width < 12) ++width;
-        row[first] = stamp | static_cast<uint32_t>(nextCode++);
+        row[first] = static_cast<uint16_t>(nextCode++);
       }
       if (nextCode == kMaxCodes) {
         // The table is full: start afresh, so that it keeps learning what the picture holds.
         out.Put(kClear, width);
         restart();
-        stamp = static_cast<uint32_t>(current_) << 16;
       }
       prefix = first;
     }
@@ -131,6 +131,7 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
   if (nextCode >= (1 << width) && width < 12) ++width;
   out.Put(kEnd, width);
   out.Finish();
+  rowsInUse_ = nextCode;
   return blocks.size() < limit;
 }
 

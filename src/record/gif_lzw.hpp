@@ -36,10 +36,10 @@ class GifLzw {
               std::vector<uint8_t>& blocks, size_t limit = SIZE_MAX);
 
  private:
-  // The table: the code of a string followed by an index, valid while its stamp is the
-  // table's current one, so that starting afresh costs nothing.
-  std::vector<uint32_t> table_;
-  uint16_t current_ = 0;
+  // The table: the code of a string followed by an index, 0 for none (no string made has a
+  // code that low). Only its first rowsInUse_ rows (one a code) may hold any.
+  std::vector<uint16_t> table_;
+  int rowsInUse_ = 0;
 };
 
 }  // namespace karvellon

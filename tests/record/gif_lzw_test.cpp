@@ -31,7 +31,7 @@ GifChoices SeventhOrOwn() {
 
 // A limit above the code's length changes nothing; one at or below it stops the encoder, which
 // says so; the limit looked at while encoding, not only at the end, leaves the unfinished code
-// far shorter than the whole.
+// far shorter than the whole; and the next code is as if nothing had been stopped.
 TEST(GifLzw, ALimitStopsACodeThatCannotBeShorterAndChangesNoOther) {
   const std::vector<uint8_t> pixels = Stripes();
   const GifChoices choices = SeventhOrOwn();
@@ -45,6 +45,10 @@ TEST(GifLzw, ALimitStopsACodeThatCannotBeShorterAndChangesNoOther) {
   EXPECT_FALSE(lzw.Encode(pixels, 3, choices, limited, whole.size()));
   EXPECT_FALSE(lzw.Encode(pixels, 3, choices, limited, 20));
   EXPECT_LT(limited.size(), whole.size() / 2);
+  // What a stopped encoder had learnt is forgotten by the next.
+  std::vector<uint8_t> again;
+  EXPECT_TRUE(lzw.Encode(pixels, 3, choices, again));
+  EXPECT_EQ(again, whole);
 }
 
 }  // namespace

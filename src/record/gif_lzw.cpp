@@ -60,8 +60,8 @@ int GifLzw::CodeSize(int largest) {
   return size;
 }
 
-void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transparent, bool preferOwn,
-                    std::vector<uint8_t>& blocks) {
+bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoices& choices,
+                    std::vector<uint8_t>& blocks, size_t limit) {
   const int kClear = 1 << codeSize;
   const int kEnd = kClear + 1;
   const int kFirstFree = kClear + 2;
@@ -69,63 +69,61 @@ void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
   BitWriter out(blocks);
   int width = codeSize + 1;
   int nextCode = kFirstFree;
+  // Forgets every string: only the rows of codes made so far can hold one.
   const auto restart = [&] {
-    if (++current_ == 0) {  // the stamps went round: forget every one
-      std::fill(table_.begin(), table_.end(), 0);
-      current_ = 1;
-    }
+    rowsInUse_ = std::max(rowsInUse_, nextCode);
+    std::fill_n(table_.begin(), static_cast<size_t>(rowsInUse_) * 16, 0);
+    rowsInUse_ = 0;
     width = codeSize + 1;
     nextCode = kFirstFree;
   };
-  // For each pixel byte, what it is tried as first (and written as when the table has no
-  // string to extend with it) and second. A free pixel is written as the transparent index
-  // unless preferOwn, so that unchanged areas make long runs of one index.
-  std::array<uint8_t, 2 * kFreePixel> firstOf{};
-  std::array<uint8_t, 2 * kFreePixel> secondOf{};
-  for (int pixel = 0; pixel < 2 * kFreePixel; ++pixel) {
-    const int own = pixel & 15;
-    const bool isFree = transparent >= 0 && (pixel & kFreePixel) != 0;
-    firstOf[pixel] = static_cast<uint8_t>(isFree && !preferOwn ? transparent : own);
-    secondOf[pixel] = static_cast<uint8_t>(isFree && preferOwn ? transparent : own);
-  }
+  // Copies of the caller's, which the writes of the code cannot reach.
+  const std::array<uint8_t, 32> firstOf = choices.first;
+  const std::array<uint8_t, 32> secondOf = choices.second;
   restart();
   out.Put(kClear, width);
   if (pixels.empty()) {
     out.Put(kEnd, width);
     out.Finish();
-    return;
+    return blocks.size() < limit;
   }
-  // Entries are the stamp in the high half and the code in the low half.
-  uint32_t* table = table_.data();
-  uint32_t stamp = static_cast<uint32_t>(current_) << 16;
+  uint16_t* table = table_.data();
   const uint8_t* in = pixels.data();
-  int prefix = firstOf[in[0] & (2 * kFreePixel - 1)];
-  for (size_t i = 1; i < pixels.size(); ++i) {
-    // A free pixel extends the string as whichever the table knows, the preferred first.
-    const uint8_t pixel = in[i] & (2 * kFreePixel - 1);
-    const int first = firstOf[pixel];
-    const int second = secondOf[pixel];
-    uint32_t* row = table + static_cast<size_t>(prefix) * 16;
-    if ((row[first] & 0xFFFF0000u) == stamp) {
-      prefix = static_cast<int>(row[first] & 0xFFFF);
-      continue;
+  int prefix = firstOf[in[0] & 31];
+  // In stretches of pixels, the limit looked at between them.
+  constexpr size_t kStretch = 4096;
+  for (size_t from = 1; from < pixels.size(); from += kStretch) {
+    if (blocks.size() >= limit) {
+      rowsInUse_ = nextCode;
+      return false;
     }
-    if (second != first && (row[second] & 0xFFFF0000u) == stamp) {
-      prefix = static_cast<int>(row[second] & 0xFFFF);
-      continue;
+    const size_t to = std::min(pixels.size(), from + kStretch);
+    for (size_t i = from; i < to; ++i) {
+      // A free pixel extends the string as whichever the table knows, the preferred first.
+      const uint8_t pixel = in[i] & 31;
+      const int first = firstOf[pixel];
+      const int second = secondOf[pixel];
+      uint16_t* row = table + static_cast<size_t>(prefix) * 16;
+      if (row[first] != 0) {
+        prefix = row[first];
+        continue;
+      }
+      if (row[second] != 0) {
+        prefix = row[second];
+        continue;
+      }
+      out.Put(prefix, width);
+      if (nextCode < kMaxCodes) {
+        if (nextCode >= (1 << width) && width < 12) ++width;
+        row[first] = static_cast<uint16_t>(nextCode++);
+      }
+      if (nextCode == kMaxCodes) {
+        // The table is full: start afresh, so that it keeps learning what the picture holds.
+        out.Put(kClear, width);
+        restart();
+      }
+      prefix = first;
     }
-    out.Put(prefix, width);
-    if (nextCode < kMaxCodes) {
-      if (nextCode >= (1 << width) && width < 12) ++width;
-      row[first] = stamp | static_cast<uint32_t>(nextCode++);
-    }
-    if (nextCode == kMaxCodes) {
-      // The table is full: start afresh, so that it keeps learning what the picture holds.
-      out.Put(kClear, width);
-      restart();
-      stamp = static_cast<uint32_t>(current_) << 16;
-    }
-    prefix = first;
   }
   out.Put(prefix, width);
   // The decoder has read one code less than the encoder made: its table may still widen the
@@ -133,6 +131,8 @@ void GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, int transpare
   if (nextCode >= (1 << width) && width < 12) ++width;
   out.Put(kEnd, width);
   out.Finish();
+  rowsInUse_ = nextCode;
+  return blocks.size() < limit;
 }
 
 }  // namespace karvellon

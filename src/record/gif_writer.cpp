@@ -18,6 +18,24 @@ namespace {
 
 constexpr int kMaxDelay = 65535;  // the delay field is 16 bits of centiseconds
 
+// The colours in the file's palette, those the show's frames draw most first: a frame's code
+// starts at the fewest bits that name the entries its changed pixels use, and most frames then
+// need only the first four or eight. In order, the number of the show's frames that draw each:
+// blue 101, black 29, white 28, dark grey 26, light red 10, light blue 10, green 9 ...
+constexpr std::array<uint8_t, 16> kColourAt{1, 0, 15, 8, 12, 9, 2, 14, 3, 10, 4, 5, 7, 11, 13, 6};
+
+// Each colour's entry in the file's palette.
+constexpr std::array<uint8_t, 16> EntriesOfColours() {
+  std::array<uint8_t, 16> entry{};
+  for (int i = 0; i < 16; ++i) entry[kColourAt[i]] = static_cast<uint8_t>(i);
+  return entry;
+}
+constexpr std::array<uint8_t, 16> kEntryOf = EntriesOfColours();
+
+// A held pixel's colour with this bit set changed in the frame: it keeps its colour. Without,
+// it may also be the transparent index.
+constexpr uint8_t kChangedPixel = 0x10;
+
 std::string GifError(const char* what, int code) {
   return std::string(what) + ": " + (GifErrorString(code) ? GifErrorString(code) : "GIF error");
 }
@@ -38,8 +56,7 @@ struct GifWriter::State {
   // can lengthen its delay instead of adding a frame.
   bool pending = false;
   PictureRect area;
-  // Row-major, area.w x area.h: each pixel's index, kFreePixel on those the frame may leave
-  // transparent.
+  // Row-major, area.w x area.h: each pixel's colour, kChangedPixel on those that changed.
   std::vector<uint8_t> areaPixels;
   int transparent = NO_TRANSPARENT_COLOR;
   int codeSize = 4;
@@ -77,11 +94,11 @@ struct GifWriter::State {
     // Unchanged pixels as transparent as they can be suits a frame of a few changes, as their
     // own colours where they can be suits one whose changes paint over an area of one colour
     // with that colour: both are made and the shorter kept.
-    lzw.Encode(areaPixels, codeSize, transparent, false, blocks);
-    if (transparent != NO_TRANSPARENT_COLOR) {
-      lzw.Encode(areaPixels, codeSize, transparent, true, other);
-      if (other.size() < blocks.size()) blocks.swap(other);
-    }
+    // The second stops as soon as it is no shorter than the first.
+    lzw.Encode(areaPixels, codeSize, Choices(false), blocks);
+    if (transparent != NO_TRANSPARENT_COLOR &&
+        lzw.Encode(areaPixels, codeSize, Choices(true), other, blocks.size()))
+      blocks.swap(other);
     const auto low = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
     const auto high = [](int v) { return static_cast<uint8_t>(v >> 8); };
     const std::array<uint8_t, 11> descriptor{0x2C,
@@ -102,6 +119,29 @@ struct GifWriter::State {
     return {};
   }
 
+  // What each held pixel may be written as: a changed one, or any without transparency, as
+  // its colour's entry; an unchanged one as that or the transparent index, `preferOwn` the
+  // first, unless its entry is beyond what the code size can name, when it is the transparent
+  // index.
+  GifChoices Choices(bool preferOwn) const {
+    GifChoices choices;
+    for (int colour = 0; colour < 16; ++colour) {
+      const uint8_t own = kEntryOf[colour];
+      choices.first[colour | kChangedPixel] = choices.second[colour | kChangedPixel] = own;
+      uint8_t& first = choices.first[colour];
+      uint8_t& second = choices.second[colour];
+      if (transparent == NO_TRANSPARENT_COLOR) {
+        first = second = own;
+      } else if (own >= (1 << codeSize)) {
+        first = second = static_cast<uint8_t>(transparent);
+      } else {
+        first = preferOwn ? own : static_cast<uint8_t>(transparent);
+        second = preferOwn ? static_cast<uint8_t>(transparent) : own;
+      }
+    }
+    return choices;
+  }
+
   // Holds the part of `pixels` inside `bounds` as the next frame, against the picture shown so
   // far. With `changed` (the rectangles that changed, inside `bounds`) the pixels that did not
   // change are free to be the transparent index, when some palette entry is unused by the
@@ -114,12 +154,32 @@ struct GifWriter::State {
     const auto held = [&](int x, int y) {
       return areaPixels.data() + static_cast<size_t>(y - area.y) * area.w + (x - area.x);
     };
-    // The entries the changed pixels use: only those inside the changed rectangles can be.
+    // Each pixel's colour, eight at a time.
+    constexpr uint64_t kColourBits = 0x0F0F0F0F0F0F0F0Full;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const uint8_t* in = pixels.data() + at(area.x, y);
+      uint8_t* out = held(area.x, y);
+      int x = 0;
+      for (; x + 8 <= area.w; x += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, in + x, 8);
+        eight &= kColourBits;
+        std::memcpy(out + x, &eight, 8);
+      }
+      for (; x < area.w; ++x) out[x] = in[x] & 15;
+    }
+    // The changed pixels, marked, and the palette entries they use: only those inside the
+    // changed rectangles can be.
     std::array<bool, 16> used{};
     for (const PictureRect& rect : changed)
-      for (int y = rect.y; y < rect.y + rect.h; ++y)
-        for (int x = rect.x; x < rect.x + rect.w; ++x)
-          if (pixels[at(x, y)] != shown[at(x, y)]) used[pixels[at(x, y)] & 15] = true;
+      for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        uint8_t* out = held(rect.x, y);
+        for (int x = 0; x < rect.w; ++x)
+          if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)]) {
+            used[kEntryOf[out[x]]] = true;
+            out[x] |= kChangedPixel;
+          }
+      }
     // The transparent index: the lowest entry no changed pixel uses, which keeps the code size
     // as small as the changed pixels allow.
     transparent = NO_TRANSPARENT_COLOR;
@@ -132,36 +192,13 @@ struct GifWriter::State {
       // Every pixel keeps its colour: the code must hold all of them.
       for (int y = area.y; y < area.y + area.h; ++y)
         for (int x = area.x; x < area.x + area.w; ++x)
-          largest = std::max(largest, pixels[at(x, y)] & 15);
+          largest = std::max(largest, int{kEntryOf[pixels[at(x, y)] & 15]});
     } else {
       for (int i = 0; i < 16; ++i)
         if (used[i]) largest = i;
       largest = std::max(largest, transparent);
     }
     codeSize = GifLzw::CodeSize(largest);
-    // Each pixel byte as the frame holds it when unchanged: free, unless its colour is beyond
-    // what the code size can name, when it is the transparent index.
-    std::array<uint8_t, 256> unchanged{};
-    for (int v = 0; v < 256; ++v) {
-      const int own = v & 15;
-      unchanged[v] = transparent == NO_TRANSPARENT_COLOR ? static_cast<uint8_t>(own)
-                     : own < (1 << codeSize)             ? static_cast<uint8_t>(own | kFreePixel)
-                                                         : static_cast<uint8_t>(transparent);
-    }
-    for (int y = area.y; y < area.y + area.h; ++y) {
-      const uint8_t* in = pixels.data() + at(area.x, y);
-      uint8_t* out = held(area.x, y);
-      for (int x = 0; x < area.w; ++x) out[x] = unchanged[in[x]];
-    }
-    // Then the changed pixels, as their own colours.
-    if (transparent != NO_TRANSPARENT_COLOR)
-      for (const PictureRect& rect : changed)
-        for (int y = rect.y; y < rect.y + rect.h; ++y) {
-          uint8_t* out = held(rect.x, y);
-          for (int x = 0; x < rect.w; ++x)
-            if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)])
-              out[x] = pixels[at(rect.x + x, y)] & 15;
-        }
     delay = centiseconds;
     pending = true;
   }
@@ -203,7 +240,8 @@ std::string GifWriter::Open(const std::string& path, int width, int height) {
 
   std::array<GifColorType, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i)
-    colours[i] = {kDefaultPalette[i].r, kDefaultPalette[i].g, kDefaultPalette[i].b};
+    colours[i] = {kDefaultPalette[kColourAt[i]].r, kDefaultPalette[kColourAt[i]].g,
+                  kDefaultPalette[kColourAt[i]].b};
   ColorMapObject* palette = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   if (palette == nullptr) {
     Abandon();

@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -31,8 +32,10 @@ struct Layout {
   uint8_t colourType = SPNG_COLOR_TYPE_INDEXED;
   uint8_t bitDepth = 8;
   const spng_plte* plte = nullptr;
-  // A zlib strategy; -1 leaves the library's choice.
+  // A zlib strategy; -1 leaves the library's choice, and then the window and memory too.
   int strategy = -1;
+  int windowBits = 15;
+  int memLevel = 8;
 };
 
 // Encodes `image`, rows already in the file's own layout (samples of `layout.bitDepth` bits,
@@ -57,7 +60,8 @@ std::string Encode(const Sink& sink, std::vector<uint8_t>& image, int width, int
   if (layout.strategy >= 0) {
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, Z_BEST_COMPRESSION);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, layout.strategy);
-    spng_set_option(ctx.get(), SPNG_IMG_MEM_LEVEL, 8);
+    spng_set_option(ctx.get(), SPNG_IMG_WINDOW_BITS, layout.windowBits);
+    spng_set_option(ctx.get(), SPNG_IMG_MEM_LEVEL, layout.memLevel);
     // Palette indices are names, not quantities: the differences a filter takes mean nothing
     // and only scatter the runs that the compressor finds.
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
@@ -109,20 +113,35 @@ std::vector<uint8_t> PackedIndices(std::span<const uint8_t> pixels, int width, i
   return packed;
 }
 
-// zlib's strongest level with its usual matching, best for the board's lines and text. A
+// The window that reaches `rows` rows of `rowBytes` back (with the filter byte of each), as
+// zlib's window bits: 9 to 15.
+int WindowBitsFor(size_t rows, size_t rowBytes) {
+  int bits = 9;
+  while (bits < 15 && (size_t{1} << bits) < rows * (rowBytes + 1)) ++bits;
+  return bits;
+}
+
+// zlib's strongest level with its usual matching and a window of some 24 rows (8 KiB for the
+// screen), best for the board's lines and text: their repeats lie a few rows apart, and the
+// whole 32 KiB window packs each shot of the show some 20 bytes larger (and takes longer). A
 // picture that packs to under 1 % of its rows is mostly one colour: matching that leaves more to
-// the Huffman codes packs such a picture smaller still, and costs little more on it, so it is
-// tried as well and the smaller kept.
+// the Huffman codes, over twice the window and in blocks of 2,048 symbols whose codes follow the
+// few places where something is drawn, packs such a picture smaller still, and costs little
+// more on it, so it is tried as well and the smaller kept.
 std::string EncodeIndexed(std::vector<uint8_t>& png, std::span<const uint8_t> pixels, int width,
                           int height) {
   const spng_plte plte = Palette();
   std::vector<uint8_t> image = PackedIndices(pixels, width, height);
-  Layout layout{SPNG_COLOR_TYPE_INDEXED, 4, &plte, Z_DEFAULT_STRATEGY};
+  const size_t rowBytes = (static_cast<size_t>(width) + 1) / 2;
+  const int windowBits = WindowBitsFor(24, rowBytes);
+  Layout layout{SPNG_COLOR_TYPE_INDEXED, 4, &plte, Z_DEFAULT_STRATEGY, windowBits, 8};
   if (std::string error = EncodeToMemory(png, image, width, height, layout); !error.empty())
     return error;
   if (png.size() * 100 >= image.size()) return {};
   std::vector<uint8_t> other;
   layout.strategy = Z_FILTERED;
+  layout.windowBits = std::min(windowBits + 1, 15);
+  layout.memLevel = 5;
   if (std::string error = EncodeToMemory(other, image, width, height, layout); !error.empty())
     return error;
   if (other.size() < png.size()) png.swap(other);

@@ -1,7 +1,9 @@
 // Prints what a picture shows, whatever its encoding: for a PNG its size, palette and one
-// palette index a pixel; for a GIF its size, palette and, for each frame, the delay and the whole
-// screen after it, transparency composited. Two files that show the same print the same, so the
-// recorder's fixture pins this rather than the bytes a compressor chose.
+// palette index a pixel; for a GIF its size, the 16-colour palette and, for each frame, the delay
+// and the whole screen after it, transparency composited, each pixel as the number of its colour
+// in the 16-colour palette, whatever order the file's own palette has. Two files that show the
+// same print the same, so the recorder's fixture pins this rather than the bytes a compressor
+// chose.
 //   e2e-decode-pixels FILE.png|FILE.gif > what-it-shows
 #include <gif_lib.h>
 #include <spng.h>
@@ -13,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "core/screen.hpp"
+
 namespace {
+
+using karvellon::kDefaultPalette;
+using karvellon::Rgb;
 
 void Put(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -71,12 +78,26 @@ int Gif(const char* path) {
     if (gif != nullptr) DGifCloseFile(gif, &error);
     return 1;
   }
-  Put("gif " + std::to_string(gif->SWidth) + " " + std::to_string(gif->SHeight) + "\n");
-  std::vector<uint8_t> palette;
+  // Each entry of the file's palette as the number of its colour; the palette printed is the
+  // 16 colours themselves.
+  std::vector<uint8_t> colourOf(256, 0);
   for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
     const GifColorType& c = gif->SColorMap->Colors[i];
-    palette.insert(palette.end(), {c.Red, c.Green, c.Blue});
+    int colour = 0;
+    while (colour < 16 &&
+           (kDefaultPalette[colour].r != c.Red || kDefaultPalette[colour].g != c.Green ||
+            kDefaultPalette[colour].b != c.Blue))
+      ++colour;
+    if (colour == 16) {
+      std::fprintf(stderr, "%s: palette entry %d is none of the 16 colours\n", path, i);
+      DGifCloseFile(gif, &error);
+      return 1;
+    }
+    colourOf[i] = static_cast<uint8_t>(colour);
   }
+  Put("gif " + std::to_string(gif->SWidth) + " " + std::to_string(gif->SHeight) + "\n");
+  std::vector<uint8_t> palette;
+  for (const Rgb& c : kDefaultPalette) palette.insert(palette.end(), {c.r, c.g, c.b});
   Put(palette);
   std::vector<uint8_t> screen(static_cast<size_t>(gif->SWidth) * gif->SHeight, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
@@ -89,8 +110,7 @@ int Gif(const char* path) {
       for (int x = 0; x < d.Width; ++x) {
         const int value = image.RasterBits[y * d.Width + x];
         if (value == control.TransparentColor) continue;
-        screen[static_cast<size_t>(d.Top + y) * gif->SWidth + d.Left + x] =
-            static_cast<uint8_t>(value);
+        screen[static_cast<size_t>(d.Top + y) * gif->SWidth + d.Left + x] = colourOf[value];
       }
     Put("frame " + std::to_string(control.DelayTime) + "\n");
     Put(screen);

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +66,14 @@ Decoded Decode(const std::string& path) {
         out.loops = true;
   };
   findLoop(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+  // Each palette entry as the number of its colour among the 16, which the pictures hold.
+  std::vector<uint8_t> colourOf(256, 0);
+  for (size_t i = 0; i < out.palette.size(); ++i)
+    for (int colour = 0; colour < 16; ++colour)
+      if (out.palette[i].r == kDefaultPalette[colour].r &&
+          out.palette[i].g == kDefaultPalette[colour].g &&
+          out.palette[i].b == kDefaultPalette[colour].b)
+        colourOf[i] = static_cast<uint8_t>(colour);
   std::vector<uint8_t> screen(static_cast<size_t>(out.width) * out.height, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
@@ -76,8 +87,7 @@ Decoded Decode(const std::string& path) {
       for (int x = 0; x < d.Width; ++x) {
         const int value = image.RasterBits[y * d.Width + x];
         if (value == control.TransparentColor) continue;
-        screen[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] =
-            static_cast<uint8_t>(value);
+        screen[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] = colourOf[value];
       }
     out.pictures.push_back(screen);
   }
@@ -111,12 +121,15 @@ TEST(GifWriter, StoresChangedAreasAndRebuildsEveryPicture) {
   const Decoded gif = Decode(path);
   EXPECT_EQ(gif.width, kWidth);
   EXPECT_EQ(gif.height, kHeight);
+  // The 16 colours, each once, in whatever order.
   ASSERT_EQ(gif.palette.size(), 16u);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(gif.palette[i].r, kDefaultPalette[i].r) << i;
-    EXPECT_EQ(gif.palette[i].g, kDefaultPalette[i].g) << i;
-    EXPECT_EQ(gif.palette[i].b, kDefaultPalette[i].b) << i;
-  }
+  for (const Rgb& colour : kDefaultPalette)
+    EXPECT_EQ(std::count_if(gif.palette.begin(), gif.palette.end(),
+                            [&](const Rgb& entry) {
+                              return entry.r == colour.r && entry.g == colour.g &&
+                                     entry.b == colour.b;
+                            }),
+              1);
   EXPECT_TRUE(gif.loops);
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.frames[0].width, kWidth);
@@ -136,6 +149,70 @@ TEST(GifWriter, StoresChangedAreasAndRebuildsEveryPicture) {
   EXPECT_EQ(gif.pictures[0], first);
   EXPECT_EQ(gif.pictures[1], second);
   EXPECT_EQ(gif.pictures[2], third);
+}
+
+// The code size byte of each image in a GIF, read from the file's blocks.
+std::vector<int> CodeSizes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int> sizes;
+  if (b.size() < 13) return sizes;
+  size_t at = 13;
+  if ((b[10] & 0x80) != 0) at += 3 * (2u << (b[10] & 7));
+  const auto skipBlocks = [&] {
+    while (at < b.size() && b[at] != 0) at += b[at] + 1u;
+    ++at;
+  };
+  while (at < b.size() && b[at] != 0x3B) {
+    if (b[at] == 0x21) {
+      at += 2;
+      skipBlocks();
+    } else if (b[at] == 0x2C && at + 10 < b.size()) {
+      const uint8_t flags = b[at + 9];
+      at += 10;
+      if ((flags & 0x80) != 0) at += 3 * (2u << (flags & 7));
+      if (at < b.size()) sizes.push_back(b[at]);
+      ++at;
+      skipBlocks();
+    } else {
+      break;
+    }
+  }
+  return sizes;
+}
+
+// The palette puts first the colours the show draws most: a frame that draws in blue, black,
+// white and dark grey alone codes its pixels from 2 bits, one that also draws light red, light
+// blue, green or yellow from 3, and only the rest need 4. A screen of the board's blue alone
+// needs 2 as well.
+TEST(GifWriter, AFrameInTheColoursTheShowDrawsMostTakesTheShortestCodes) {
+  const TempFile file("sizes.gif");
+  const struct {
+    std::vector<uint8_t> colours;
+    int codeSize;
+  } cases[] = {
+      {{0, 15, 8}, 2}, {{1, 0}, 2}, {{12, 9, 2, 14}, 3}, {{14}, 3}, {{6}, 4}, {{13, 0}, 4},
+  };
+  std::vector<uint8_t> picture(kWidth * kHeight, 1);
+  GifWriter writer;
+  ASSERT_EQ(writer.Open(file.path, kWidth, kHeight), "");
+  ASSERT_EQ(writer.AddFrame(picture, 4), "");
+  std::vector<std::vector<uint8_t>> pictures{picture};
+  for (const auto& c : cases) {
+    // Each case paints a row of its own in its colours, over the blue.
+    const int y = static_cast<int>(pictures.size());
+    for (int x = 0; x < kWidth; ++x) picture[y * kWidth + x] = c.colours[x % c.colours.size()];
+    ASSERT_EQ(writer.AddFrame(picture, 4), "");
+    pictures.push_back(picture);
+  }
+  ASSERT_EQ(writer.Close(), "");
+  const std::vector<int> sizes = CodeSizes(file.path);
+  ASSERT_EQ(sizes.size(), std::size(cases) + 1);
+  EXPECT_EQ(sizes[0], 2);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(sizes[i + 1], cases[i].codeSize) << i;
+  const Decoded gif = Decode(file.path);
+  ASSERT_EQ(gif.pictures.size(), pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(gif.pictures[i], pictures[i]) << i;
 }
 
 TEST(GifWriter, AHeldFrameThatCannotWaitLongerGoesOutAndAOnePixelFrameCarriesOn) {

@@ -330,9 +330,11 @@ async function longTaskCauses() {
     }
     const main = [...counts.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
     const mine = events.filter((e) => `${e.pid}:${e.tid}` === main && e.ph === 'X' && e.dur !== undefined);
-    const seen = new Set();
-    const tasks = mine.filter((e) => kTaskNames.has(e.name) && !seen.has(e.ts) && seen.add(e.ts))
-      .sort((a, b) => b.dur - a.dur).slice(0, 5);
+    // The outermost task events only (one task may be traced as two, one inside the other).
+    const all = mine.filter((e) => kTaskNames.has(e.name));
+    const outer = all.filter((e) => !all.some((o) => o !== e && o.ts <= e.ts && o.ts + o.dur >= e.ts + e.dur &&
+      (o.ts < e.ts || o.dur > e.dur || all.indexOf(o) < all.indexOf(e))));
+    const tasks = outer.sort((a, b) => b.dur - a.dur).slice(0, 5);
     const start = Math.min(...events.filter((e) => e.name === 'navigationStart' || e.name === 'TracingStartedInBrowser').map((e) => e.ts));
     const lines = tasks.map((task) => {
       const inside = mine.filter((e) => e !== task && e.ts >= task.ts && e.ts + e.dur <= task.ts + task.dur &&

@@ -8,7 +8,9 @@
 // gallery entry with the most steps (--scrubber measures that alone, --show the show alone); "Save animation" from the click to
 // the download, for that entry and for 8, 16 and 32 whole-screen paints (--export); the
 // playground's first picture and how long a link of 100 KB, 1 MB and 2 MB takes to load and a
-// key pressed in it (--studio).
+// key pressed in it (--studio). --long with --show: the long tasks alone. --why (alone): the five
+// longest tasks of each load at 4x throttling and what each is made of, from a trace (which costs
+// time of its own: those loads are not the figure).
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -19,6 +21,7 @@ const scrubberOnly = process.argv.includes('--scrubber');
 const exportOnly = process.argv.includes('--export');
 const studioOnly = process.argv.includes('--studio');
 const showOnly = process.argv.includes('--show');
+const whyOnly = process.argv.includes('--why');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 7);
 const kTourSeconds = 20;
 
@@ -119,9 +122,10 @@ async function scrubberMoves(browser, server) {
 const server = await serve();
 const browser = await launch();
 try {
-  const only = scrubberOnly || exportOnly || studioOnly || showOnly;
-  if (!only || showOnly) await showFigures();
+  const only = scrubberOnly || exportOnly || studioOnly || showOnly || whyOnly;
+  if ((!only || showOnly) && !process.argv.includes('--long')) await showFigures();
   if (!only || showOnly) await longTasks();
+  if (whyOnly) await longTaskCauses();
   if (!only || studioOnly) await studioFigures(browser, server);
   if (!only || scrubberOnly) await scrubberMoves(browser, server);
   if (!only || exportOnly) await exportTimes(browser, server);
@@ -329,4 +333,70 @@ async function longTasks() {
       (tasks.length ? ` (${tasks.map(([at, d]) => `${d.toFixed(0)} ms at ${at.toFixed(0)}`).join(', ')})` : '') +
       `, blocking time ${total.toFixed(0)} ms; ${starts[i]}`);
   });
+}
+
+// The five longest tasks of the main thread at 4x throttling from navigation through 10 s of
+// touring, from a Chromium trace of each of `runs` loads, each with its largest parts (parsing
+// the page, evaluating or compiling a script and which, timers, frames, layout), in ms.
+async function longTaskCauses() {
+  const kTaskNames = new Set(['RunTask', 'ThreadControllerImpl::RunTask', 'ThreadPool_RunTask']);
+  for (let i = 0; i < runs; ++i) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const session = await context.newCDPSession(page);
+    await session.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const events = [];
+    session.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+    const complete = new Promise((resolve) => session.once('Tracing.tracingComplete', resolve));
+    await session.send('Tracing.start', {
+      categories: 'devtools.timeline,disabled-by-default-devtools.timeline,v8,v8.wasm,v8.execute,' +
+        'disabled-by-default-v8.compile,disabled-by-default-v8.wasm.detailed,blink,toplevel,loading',
+      transferMode: 'ReportEvents',
+    });
+    await page.goto(server.url);
+    await page.waitForFunction(() => document.body.dataset.state !== 'loading', null, { timeout: 60_000 });
+    const began = await page.evaluate(() => performance.now());
+    await page.waitForFunction((t) => performance.now() > t + 11_650, began, { timeout: 60_000, polling: 1000 });
+    await session.send('Tracing.end');
+    await complete;
+    await context.close();
+
+    const names = new Map();
+    for (const e of events) {
+      if (e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain') names.set(`${e.pid}:${e.tid}`, true);
+    }
+    // The renderer's main thread of the page: the one with the most events.
+    const counts = new Map();
+    for (const e of events) {
+      const key = `${e.pid}:${e.tid}`;
+      if (names.has(key)) counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    const main = [...counts.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
+    const mine = events.filter((e) => `${e.pid}:${e.tid}` === main && e.ph === 'X' && e.dur !== undefined);
+    // The outermost task events only (one task may be traced as two, one inside the other).
+    const all = mine.filter((e) => kTaskNames.has(e.name));
+    const outer = all.filter((e) => !all.some((o) => o !== e && o.ts <= e.ts && o.ts + o.dur >= e.ts + e.dur &&
+      (o.ts < e.ts || o.dur > e.dur || all.indexOf(o) < all.indexOf(e))));
+    const tasks = outer.sort((a, b) => b.dur - a.dur).slice(0, 5);
+    const start = Math.min(...events.filter((e) => e.name === 'navigationStart' || e.name === 'TracingStartedInBrowser').map((e) => e.ts));
+    const lines = tasks.map((task) => {
+      const inside = mine.filter((e) => e !== task && e.ts >= task.ts && e.ts + e.dur <= task.ts + task.dur &&
+        !kTaskNames.has(e.name));
+      // The time of each kind of part (by name and script), nested parts counted in their own
+      // kind too.
+      const kinds = new Map();
+      for (const e of inside) {
+        const data = (e.args && (e.args.data || e.args.beginData)) || {};
+        const url = data.url || (e.args && e.args.fileName) || (data.stackTrace && data.stackTrace[0] && data.stackTrace[0].url);
+        const where = (url ? ' ' + String(url).replace(/^.*\//, '') : '') + (data.functionName ? ' ' + data.functionName : '');
+        const kind = e.name + where;
+        const [time, count] = kinds.get(kind) || [0, 0];
+        kinds.set(kind, [time + e.dur, count + 1]);
+      }
+      const parts = [...kinds.entries()].sort((a, b) => b[1][0] - a[1][0]).slice(0, 8)
+        .map(([kind, [time, count]]) => `${kind} ${(time / 1000).toFixed(1)}${count > 1 ? ` (${count})` : ''}`);
+      return `${(task.dur / 1000).toFixed(0)} ms at ${((task.ts - start) / 1000).toFixed(0)} (${parts.join(', ')})`;
+    });
+    console.log(`traced 4x load ${i + 1}, the longest tasks: ${lines.join('; ')}`);
+  }
 }

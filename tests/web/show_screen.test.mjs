@@ -58,15 +58,16 @@ for (const ratio of [1, 2]) {
 
 test('?scale=N fixes the scale; the page re-fits when resized', async () => {
   const fixed = await openPage(session.browser, session.server.url + '?scale=1');
-  const width = await fixed.evaluate(() => document.getElementById('screen').clientWidth);
+  const width = await fixed.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
   assert.equal(width, 640);
   await finish(fixed);
 
+  // The width shown, the canvas's transform included (a whole multiple is shown by scaling it).
   const page = await openPage(session.browser, session.server.url, { viewport: { width: 1400, height: 1040 } });
-  const widthNow = () => page.evaluate(() => document.getElementById('screen').clientWidth);
+  const widthNow = () => page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
   assert.equal(await widthNow(), 1280);
   await page.setViewportSize({ width: 2000, height: 1500 });
-  await poll(page, () => document.getElementById('screen').clientWidth === 1920, undefined,
+  await poll(page, () => document.getElementById('screen').getBoundingClientRect().width === 1920, undefined,
     'the canvas re-fitted at scale 3');
   await finish(page);
 });

@@ -9,7 +9,7 @@
 
 namespace karvellon {
 
-CanvasView::CanvasView() : shown_(kScreenPixels, 0), rgba_(kScreenPixels, kPaletteRgba[0]) {}
+CanvasView::CanvasView() = default;
 
 namespace {
 
@@ -20,6 +20,11 @@ constexpr int kBandGap = 8;
 }  // namespace
 
 bool CanvasView::Show(std::span<const uint8_t> pixels, bool all) {
+  // Made at the first picture rather than with the host, whose making is then short.
+  if (shown_.empty()) {
+    shown_.assign(kScreenPixels, 0);
+    rgba_.assign(kScreenPixels, kPaletteRgba[0]);
+  }
   if (pixels.size() != shown_.size()) return false;
   std::vector<PictureRect> bands;
   if (!all && sentOnce_) {
@@ -41,7 +46,9 @@ bool CanvasView::Show(std::span<const uint8_t> pixels, bool all) {
   for (const PictureRect& band : bands) {
     for (int y = band.y; y < band.y + band.h; ++y) {
       const size_t row = static_cast<size_t>(y) * kScreenWidth;
+      // rgba_ holds the colours of shown_ throughout: only pixels that changed need one.
       for (size_t i = row + band.x; i < row + band.x + band.w; ++i) {
+        if (pixels[i] == shown_[i]) continue;
         shown_[i] = pixels[i];
         rgba_[i] = kPaletteRgba[pixels[i] & 0x0F];
       }

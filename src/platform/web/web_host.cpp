@@ -30,6 +30,9 @@ EM_BOOL OnKeyDown(int /*type*/, const EmscriptenKeyboardEvent* event, void* host
 
 WebHost::WebHost() : tracing_(karvellon_trace_wanted() != 0) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &OnKeyDown);
+  // Code runs, and is compiled, for the first time all through the show's first steps: they
+  // are split into tasks short enough for the page, the host's making one of them.
+  Pause();
 }
 
 WebHost::~WebHost() {
@@ -42,13 +45,23 @@ void WebHost::Attach(std::span<const uint8_t> pixels, KeyboardHandler& keys) {
   pacer_ = WallPacer{};
   restored_ = false;
   keyWanted_ = false;
+  // The machine's making is one task, the show's first steps the next.
+  Pause();
 }
 
 void WebHost::OpenDisplay() {
   if (showing_ || restored_) return;
   showing_ = true;
   karvellon_show_began();
+  // The steps up to here, the first picture, and what the show draws next: a task each.
+  Pause();
   Present(true);
+  Pause();
+}
+
+void WebHost::Pause() {
+  emscripten_sleep(0);
+  lastPause_ = WallNow();
 }
 
 void WebHost::RestoreDisplay() {

@@ -54,6 +54,8 @@ class WebHost final : public Host {
   void Deliver(const KeyPress& key);
   void Trace(const std::string& line);
   void Present(bool all);
+  // Gives the page back to the browser for a moment (a task of its own), then goes on.
+  void Pause();
 
   std::span<const uint8_t> pixels_;
   KeyboardHandler* keyboard_ = nullptr;

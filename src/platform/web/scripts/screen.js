@@ -3,14 +3,16 @@
 // the pages that show a picture.
 //
 // The picture itself is the page's 640 x 480 canvas (what is saved, what the tests read); it
-// lies, transparent, over the place where the picture is shown, so that taps and clicks reach
-// it. What one sees is a second canvas that covers the stage one to one with device pixels:
-//   - where a whole number of device pixels a pixel fills the stage, each pixel is a block of
-//     that many device pixels, exactly;
-//   - otherwise the picture is drawn at the next whole multiple (nearest neighbour) and smoothed
-//     down to the room there is, so pixels keep their colours but for a seam where two meet;
-//   - below one device pixel a pixel, each device pixel is the average of the picture's area it
-//     covers, so a one-pixel stroke fades but never vanishes.
+// lies over the place where the picture is shown, so that taps and clicks reach it.
+//   - Where a whole number of device pixels a pixel fills the stage, that canvas is what one
+//     sees: scaled by a transform (nearest neighbour) so that each pixel is a block of that
+//     many device pixels, exactly, starting on a device pixel. The browser then has only the
+//     small canvas to take in at each change, and the page draws nothing more.
+//   - Otherwise it is transparent, and what one sees is a second canvas that covers the stage
+//     one to one with device pixels: the picture drawn at the next whole multiple (nearest
+//     neighbour) and smoothed down to the room there is, so pixels keep their colours but for
+//     a seam where two meet; below one device pixel a pixel, each device pixel the average of
+//     the picture's area it covers, so a one-pixel stroke fades but never vanishes.
 // Layout places boxes on a grid of 1/64 CSS px, so the shown canvas is sized and placed in
 // steps of device pixels that fall on that grid: at 3 device pixels a CSS pixel, 3 at a time.
 import { download } from './download.js';
@@ -128,20 +130,34 @@ export function attach(canvas, stage, options) {
     // Both keep their boxes' corner at the stage's and are moved onto the grid by a transform,
     // so that the first fit, which may come after the page has painted, moves no box.
     const at = function (x, y) { return 'translate(' + x + 'px, ' + y + 'px)'; };
-    Object.assign(shown.style, {
-      transform: at(x0 / ratio - box.left, y0 / ratio - box.top),
-      width: width / ratio + 'px', height: height / ratio + 'px',
-    });
-    Object.assign(canvas.style, {
-      transform: at((x0 + left) / ratio - box.left, (y0 + top) / ratio - box.top),
-      width: plan.width / ratio + 'px', height: plan.height / ratio + 'px',
-    });
-    shown.width = width;
-    shown.height = height;
-    view.fillStyle = '#000';
-    view.fillRect(0, 0, width, height);
+    const place = at((x0 + left) / ratio - box.left, (y0 + top) / ratio - box.top);
     larger = null;
     columns = rows = null;
+    if (plan.mode === 'whole') {
+      // The box stays 640 x 480 CSS px, which layout keeps as it is, and the transform alone
+      // gives it its device pixels: layout would round a box of plan.width / ratio CSS px to
+      // its grid, a part of a device pixel off.
+      Object.assign(canvas.style, {
+        transform: place + ' scale(' + plan.scale / ratio + ')', transformOrigin: '0 0',
+        width: kWidth + 'px', height: kHeight + 'px', opacity: '1', imageRendering: 'pixelated',
+      });
+      shown.style.display = 'none';
+      shown.width = 1;
+      shown.height = 1;
+    } else {
+      Object.assign(canvas.style, {
+        transform: place, transformOrigin: '', imageRendering: '',
+        width: plan.width / ratio + 'px', height: plan.height / ratio + 'px', opacity: '0',
+      });
+      Object.assign(shown.style, {
+        transform: at(x0 / ratio - box.left, y0 / ratio - box.top),
+        width: width / ratio + 'px', height: height / ratio + 'px', display: '',
+      });
+      shown.width = width;
+      shown.height = height;
+      view.fillStyle = '#000';
+      view.fillRect(0, 0, width, height);
+    }
     if (plan.mode === 'smooth') {
       larger = document.createElement('canvas');
       larger.width = kWidth * Math.ceil(plan.scale);
@@ -160,15 +176,12 @@ export function attach(canvas, stage, options) {
   }
 
   // Shows picture rows [firstRow, firstRow + count), columns [x0, x1), on the shown canvas.
+  // (Where a whole multiple is shown, the page's canvas is the picture one sees: nothing to do.)
   function draw(firstRow, count, x0, x1) {
-    if (!plan) return;
+    if (!plan || plan.mode === 'whole') return;
     const end = firstRow + count;
     const w = x1 - x0;
-    if (plan.mode === 'whole') {
-      const s = plan.scale;
-      view.imageSmoothingEnabled = false;
-      view.drawImage(canvas, x0, firstRow, w, count, left + x0 * s, top + firstRow * s, w * s, count * s);
-    } else if (plan.mode === 'smooth') {
+    if (plan.mode === 'smooth') {
       // The part at the next multiple, then down to the room with the browser's smoothing; a
       // pixel's neighbours take part in its seams, so one more row and column each way is
       // drawn, and only the device pixels of the changed ones are kept.
@@ -217,6 +230,7 @@ export function attach(canvas, stage, options) {
     if (to > from && x1 > x0) draw(from, to - from, x0, x1);
   }
   function drawSoon(firstRow, count, x, w) {
+    if (plan && plan.mode === 'whole') return;
     if (dirtyTo <= dirtyFrom) requestAnimationFrame(drawDirty);
     dirtyFrom = Math.min(dirtyFrom, firstRow);
     dirtyTo = Math.max(dirtyTo, firstRow + count);

@@ -44,10 +44,17 @@ export function publishShowCalls(parts) {
     },
   };
 
+  // The runtime starts (its constructors run) in one task and the show's main in the next,
+  // so that neither makes a task too long for the page. The main never returns: it loops,
+  // pausing, for as long as the page is open.
   window.Module = {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
     instantiateWasm: instantiateWasm,
+    noInitialRun: true,
+    onRuntimeInitialized: function () {
+      setTimeout(function () { window.Module._main(0, 0); }, 0);
+    },
   };
 }
 

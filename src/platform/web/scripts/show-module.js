@@ -20,10 +20,12 @@ export function loadModule() {
   });
 }
 
-// Module.instantiateWasm: compiles the module and hands the instance to `receive`.
+// Module.instantiateWasm: compiles the module and hands the instance to `receive`. The runtime
+// and the show start in `receive`, in a task of their own: in the one that finishes the
+// compiling and makes the instance, they would make one too long for the page.
 export function instantiateWasm(imports, receive) {
   made(imports).then(function (result) {
-    receive(result.instance, result.module);
+    setTimeout(function () { receive(result.instance, result.module); }, 0);
   }, function (error) {
     console.error('karvellon: the module did not start: ' + error.message);
   });

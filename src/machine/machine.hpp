@@ -63,11 +63,7 @@ class Machine {
   std::string Reference(const std::string& variable) { return macro_.Reference(variable); }
   // Runs a stored macro string as the title sequence and the lettering run them: "X" and the
   // string's reference, a sub-string call, so it runs with its contents as they are now.
-  void RunByReference(const std::string& variable) {
-    std::string call = "X";
-    call += Reference(variable);
-    RunMacro(call);
-  }
+  void RunByReference(const std::string& variable) { macro_.RunByReference(variable); }
   // Frequency in Hz (16-bit), duration in clock ticks; waits for the previous tone.
   void PlayTone(int hz, double ticks);
   std::string PollKey();

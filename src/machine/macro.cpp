@@ -283,13 +283,33 @@ const MacroOp* MacroLanguage::Decoded(uint16_t handle) {
 void MacroLanguage::RunMacro(std::string_view macro) {
   if (!lastStop_.chain.empty()) lastStop_ = StopSite{};
   if (!surface_.InGraphicsMode()) RaiseFault(kIllegalFunctionCall);
-  MacroState& state = surface_.Macro();
-  state.blank = false;
-  state.noMove = false;
   // The buffer is the run's own while it runs, and kept for the next run afterwards.
   std::vector<MacroOp> ops = std::exchange(runOps_, {});
   ops.clear();
   DecodeMacro(macro, ops);
+  RunDecoded(macro, ops);
+}
+
+void MacroLanguage::RunByReference(const std::string& variable) {
+  const std::string reference = Reference(variable);
+  std::string callText = "X";
+  callText += reference;
+  if (!lastStop_.chain.empty()) lastStop_ = StopSite{};
+  if (!surface_.InGraphicsMode()) RaiseFault(kIllegalFunctionCall);
+  std::vector<MacroOp> ops = std::exchange(runOps_, {});
+  ops.clear();
+  // As the decoder reads the text: the call at 0, the end after the three bytes of the reference.
+  const auto handle = static_cast<int16_t>(static_cast<uint8_t>(reference[1]) |
+                                           static_cast<uint8_t>(reference[2]) << 8);
+  ops.push_back(MacroOp{MacroOp::kCall, handle, 0, 0});
+  ops.push_back(MacroOp{MacroOp::kEnd, 0, 0, callText.size()});
+  RunDecoded(callText, ops);
+}
+
+void MacroLanguage::RunDecoded(std::string_view macro, std::vector<MacroOp>& ops) {
+  MacroState& state = surface_.Macro();
+  state.blank = false;
+  state.noMove = false;
   Run run(*this, macro, ops.data());
   running_ = &run;
   try {

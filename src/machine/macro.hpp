@@ -41,6 +41,10 @@ class MacroLanguage {
   // - "A" turns by 90 times the low 8 bits of its number;
   // - "X" with a handle that names no variable is an "Illegal function call".
   void RunMacro(std::string_view macro);
+  // RunMacro of "X" and the reference of `variable`, a sub-string call, so that the variable
+  // runs with its contents as they are now. The two operations of that text are written
+  // without reading it.
+  void RunByReference(const std::string& variable);
 
   // Every command a run reads counts one, and so does the end of every string it runs: the
   // measure of a run's own work, for tools that must stop a string that multiplies its work.
@@ -106,6 +110,9 @@ class MacroLanguage {
   // The operations of the string a live handle names as it is now, decoded again only when its
   // bytes are not the ones decoded last.
   const MacroOp* Decoded(uint16_t handle);
+
+  // Runs `ops`, the decoded form of `macro`, as RunMacro runs it; the buffer is runOps_'s.
+  void RunDecoded(std::string_view macro, std::vector<MacroOp>& ops);
 
   // At the watch point, with the command about to be read counted; `step` says whether it is a
   // step (not the end of a string).

@@ -62,7 +62,8 @@ class DrawingSurface {
  public:
   explicit DrawingSurface(VirtualClock& clock);
   // A surface whose paint queue holds `paintQueueCapacity` entries instead of the fixed
-  // capacity; only tests use it, to reach the queue's limit with a small picture.
+  // capacity (2 at least: a paint starts with two entries); only tests use it, to reach the
+  // queue's limit with a small picture.
   DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity);
 
   // The picture: row-major attributes, valid in and out of graphics mode.

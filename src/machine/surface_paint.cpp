@@ -30,7 +30,8 @@ enum class RowClass {
   kMixed,          // anything else: the general case
 };
 
-// A queue entry: the row it was made on, its columns, and the direction it leads in.
+// A queue entry: the row it was made on, its columns, and the direction it leads in. It waits
+// in the queue packed in one word (DrawingSurface::PaintSlot).
 struct Entry {
   int y, first, length, direction;  // direction +1 down, -1 up
 };
@@ -53,7 +54,7 @@ struct PaintedRun {
 
 }  // namespace
 
-// Each level's walk is one function (flattened below), its state in registers.
+// Each level's walk is one function (flattened below).
 #define KARVELLON_WALK inline
 
 template <typename Scan>
@@ -67,18 +68,21 @@ class PaintWalk {
         clock_(surface.clock_),
         paint_(paint),
         border_(border),
-        room_(clock_.UntilSync()) {}
+        room_(clock_.UntilSync()),
+        budget_(room_) {}
 
   KARVELLON_WALK void Run(int x, int y) {
     uint8_t* row = Row(y);
     const int right = PaintRight(row, x).end;
     const int left = PaintLeft(row, x - 1).end;
     const int length = right - left + 1;
+    // The seed segment going up is taken first, and what it queues waits behind the segment
+    // going down.
+    Push(y, left, length, -1);
     Push(y, left, length, +1);
-    Process(Entry{y, left, length, -1});
     while (head_ != tail_) {
       const Entry entry = Unpack(queue_[head_++ & mask_].entry);
-      Process(entry);
+      Process(entry.y + entry.direction, entry.first, entry.length, entry.direction);
     }
     Flush();
   }
@@ -97,12 +101,10 @@ class PaintWalk {
     return look.changed ? RowClass::kOpenChanges : RowClass::kOpenUnchanged;
   }
 
-  KARVELLON_WALK void Process(const Entry& entry) {
-    const int y = entry.y + entry.direction;
+  // Row y under the columns first to first + length - 1, reached going `direction`.
+  KARVELLON_WALK void Process(int y, int first, int length, int direction) {
     if (y < kClipTop || y > kClipBottom) return;
     uint8_t* row = Row(y);
-    const int first = entry.first;
-    const int length = entry.length;
     const int last = first + length - 1;
     switch (Classify(row, first, length)) {
       case RowClass::kAllBorder:
@@ -110,7 +112,7 @@ class PaintWalk {
       case RowClass::kOpenChanges:
         Fill(row + first, static_cast<size_t>(length));
         Charge(length);
-        Push(y, first, length, entry.direction);
+        Push(y, first, length, direction);
         return;
       case RowClass::kOpenUnchanged:
         Charge(length);
@@ -118,18 +120,18 @@ class PaintWalk {
       case RowClass::kMixed:
         break;
     }
-
-    int x = first + static_cast<int>(Scan::BorderFrom(row + first, length, border_));
+    int x = first +
+            static_cast<int>(Scan::BorderFrom(row + first, static_cast<size_t>(length), border_));
     if (x > last) return;
     const PaintedRun rightward = PaintRight(row, x);
     PaintedRun leftward{x, false};
     if (x == first) leftward = PaintLeft(row, first - 1);
     // A run reaching past the entry's left end may open up space back where we came from.
     if (first - leftward.end >= 2 && leftward.changed)
-      Push(y, leftward.end, first - leftward.end, -entry.direction);
+      Push(y, leftward.end, first - leftward.end, -direction);
     // Only runs that changed the picture spread; that keeps the fill from revisiting rows.
     if (rightward.changed || leftward.changed)
-      Push(y, leftward.end, rightward.end - leftward.end + 1, entry.direction);
+      Push(y, leftward.end, rightward.end - leftward.end + 1, direction);
     int lastEnd = rightward.end;
     x = rightward.end + 2;  // the pixel after a run is a border pixel or off the surface
     while (x <= last) {
@@ -138,12 +140,12 @@ class PaintWalk {
         continue;
       }
       const PaintedRun run = PaintRight(row, x);
-      if (run.changed) Push(y, x, run.end - x + 1, entry.direction);
+      if (run.changed) Push(y, x, run.end - x + 1, direction);
       lastEnd = run.end;
       x = run.end + 2;
     }
     // A run reaching 2 or more pixels past the entry's right end may open up space back there.
-    if (lastEnd >= last + 2) Push(y, last + 2, lastEnd - last - 1, -entry.direction);
+    if (lastEnd >= last + 2) Push(y, last + 2, lastEnd - last - 1, -direction);
   }
 
   // Paints from x rightwards through open pixels; x itself must be open.
@@ -157,9 +159,10 @@ class PaintWalk {
   }
 
   // Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
-  // the leftmost painted column (x + 1 when empty).
+  // the leftmost painted column (x + 1 when empty). An empty run charges nothing, which is the
+  // same as charging it: after the seed's first run the budget is never spent (see Charge).
   KARVELLON_WALK PaintedRun PaintLeft(uint8_t* row, int x) {
-    if (x < kClipLeft) return {x + 1, false};
+    if (x < kClipLeft || row[x] == border_) return {x + 1, false};
     const OpenRun run =
         Scan::OpenRunBackFrom(row + x, static_cast<size_t>(x - kClipLeft + 1), paint_, border_);
     const int left = x - static_cast<int>(run.length) + 1;
@@ -183,17 +186,19 @@ class PaintWalk {
     queue_[tail_++ & mask_].entry = Pack(Entry{y, first, length, direction});
   }
 
+  // The runs' time is taken from a budget, the time left to the next sync point when the
+  // budget was last set; when it is spent, the clock is charged what was taken and reaches the
+  // sync point. Afterwards the budget is the time to the next one, never 0 or less.
   KARVELLON_WALK void Charge(int pixels) {
-    pending_ += static_cast<Nanos>(pixels) * kCosts.pixel;
-    if (pending_ >= room_) [[unlikely]]
+    budget_ -= static_cast<Nanos>(pixels) * kCosts.pixel;
+    if (budget_ <= 0) [[unlikely]]
       Flush();
   }
 
   KARVELLON_WALK void Flush() {
-    const Nanos pending = pending_;
-    pending_ = 0;
-    clock_.Charge(pending);
+    clock_.Charge(room_ - budget_);
     room_ = clock_.UntilSync();
+    budget_ = room_;
   }
 
   uint8_t* const pixels_;
@@ -205,8 +210,8 @@ class PaintWalk {
   const uint8_t border_;
   size_t head_ = 0;  // entries taken and entries queued since the paint began
   size_t tail_ = 0;
-  Nanos pending_ = 0;  // the runs' time not yet charged
-  Nanos room_;         // how much may gather before the clock must see it
+  Nanos room_;    // the time to the next sync point when the budget was set
+  Nanos budget_;  // what is left of it
 };
 
 #undef KARVELLON_WALK

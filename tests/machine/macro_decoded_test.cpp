@@ -80,8 +80,10 @@ class MacroDecoded : public ::testing::Test {
   // On a fresh surface: `before` as a run of its own, then "X" with `variable`'s reference.
   // With `steps`, the run stops after that many of its own steps; with `watchEvery`, a watcher
   // looks every that many commands and ends the run at its third look.
+  // With `byReference`, the call is made by RunByReference instead of RunMacro.
   Outcome RunCalled(const std::string& variable, std::string_view before = "",
-                    std::optional<uint64_t> steps = std::nullopt, uint64_t watchEvery = 0) {
+                    std::optional<uint64_t> steps = std::nullopt, uint64_t watchEvery = 0,
+                    bool byReference = false) {
     surface.EnterGraphicsMode();
     macro->RunMacro(before);
     call = "X" + macro->Reference(variable);
@@ -99,7 +101,10 @@ class MacroDecoded : public ::testing::Test {
           commands + watchEvery);
     }
     try {
-      macro->RunMacro(call);
+      if (byReference)
+        macro->RunByReference(variable);
+      else
+        macro->RunMacro(call);
     } catch (const Fault& fault) {
       o.failure = fault.message;
     } catch (const MacroLanguage::StepsDone&) {
@@ -197,6 +202,30 @@ TEST_F(MacroDecoded, StepLimitsAndWatchersSeeTheSameCommands) {
     for (uint64_t every = 1; every <= 5; ++every) {
       SCOPED_TRACE("watch every " + std::to_string(every));
       compare(std::nullopt, every);
+    }
+  }
+}
+
+// RunByReference writes the two operations of "X" and the reference instead of decoding that
+// text; the run must be the same in every way but the outer text's address, which is its own.
+TEST_F(MacroDecoded, RunByReferenceRunsAsTheTextOfTheCall) {
+  auto outside = [](Outcome o) {
+    if (!o.texts.empty()) o.texts.front() = nullptr;
+    return o;
+  };
+  for (const DecodedCase& c : kDecodedCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<uint64_t> limits[] = {std::nullopt, 0, 1, 2, 5};
+    for (const std::optional<uint64_t> steps : limits) {
+      for (const uint64_t watchEvery : {0, 1, 2}) {
+        SCOPED_TRACE("steps " + (steps ? std::to_string(*steps) : "none") + ", watch every " +
+                     std::to_string(watchEvery));
+        Fresh();
+        const std::string variable = Expand(c.text);
+        const Outcome text = outside(RunCalled(variable, c.before, steps, watchEvery));
+        Fresh();
+        EXPECT_EQ(outside(RunCalled(variable, c.before, steps, watchEvery, true)), text);
+      }
     }
   }
 }

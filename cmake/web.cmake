@@ -84,7 +84,7 @@ include(cmake/draw_web.cmake)
 set(KARVELLON_KEPT_FILES ${KARVELLON_PAGE_COPIES} ${KARVELLON_PAGE_BUNDLES} ${KARVELLON_WEB_OUT}/karvellon.js
   ${KARVELLON_WEB_OUT}/karvellon.wasm ${KARVELLON_WEB_OUT}/karvellon-wasm.js
   ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-wasm.js ${KARVELLON_WEB_OUT}/draw-module.wasm
-  ${KARVELLON_WEB_OUT}/draw-gallery.js)
+  ${KARVELLON_WEB_OUT}/draw-module.js ${KARVELLON_WEB_OUT}/draw-gallery.js)
 set(KARVELLON_SERVICE_WORKER ${CMAKE_SOURCE_DIR}/src/platform/web/service_worker.js)
 add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/sw.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/service_worker.py

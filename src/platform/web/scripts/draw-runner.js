@@ -1,9 +1,10 @@
 // The draw runner (the tool's own code) in Web Workers, so that no run ever holds the page: a
 // runaway macro is stopped by the work limit there, and a new request replaces a run still
-// going. The worker's script is a string (window.karvellonDrawWorkerSource, set by
-// draw-worker.js), so that it starts also when the page is opened from disk. Its WebAssembly is
-// compiled here once, as draw-module.wasm streams in (from disk: its base64 copy in
-// draw-wasm.js), and every worker is handed the compiled module.
+// going. Over HTTP(S) a worker is started from draw-module.js, which it fetches and reads on its
+// own thread, whatever the page's thread is busy with. From disk, where a worker cannot be
+// started from a file, its script is a string (window.karvellonDrawWorkerSource, set by
+// draw-worker.js). Its WebAssembly is compiled here once, as draw-module.wasm streams in (from
+// disk: its base64 copy in draw-wasm.js), and every worker is handed the compiled module.
 //
 // The page's first script (draw-start.js) begins all this the moment the page's first paint is
 // on screen, and starts the worker that takes the first run, while the page's own script is
@@ -32,7 +33,8 @@ async function workerScript() {
 }
 
 // The promises of the compiled module and of the worker's script (a URL kept for every worker),
-// each begun once, at the first call.
+// each begun once, at the first call. The page's own origin may start a worker from a URL only
+// over HTTP(S).
 function compiledModule() {
   const kept = begun();
   if (!kept.compiled) kept.compiled = compile();
@@ -40,20 +42,25 @@ function compiledModule() {
 }
 function scriptUrl() {
   const kept = begun();
-  if (!kept.script) kept.script = workerScript();
+  if (!kept.script) kept.script = overHttp() ? Promise.resolve('draw-module.js') : workerScript();
   return kept.script;
 }
 
-// A worker with the module handed to it, once both are in. Until someone listens to it, what
+// A worker, started as soon as its script is in, so that it reads that script while the module
+// is still being compiled; the module is handed to it once compiled (worker.compiled: the
+// promise of that, giving the error when it could not be). Until someone listens to it, what
 // stops it is kept, to be told then.
 function spawn() {
-  return Promise.all([scriptUrl(), compiledModule()]).then(function ([url, module]) {
+  return scriptUrl().then(function (url) {
     const worker = new Worker(url);
     worker.onerror = function (event) {
       event.preventDefault();
       worker.stopped = event.message || 'unknown error';
     };
-    worker.postMessage({ type: 'module', module: module });
+    worker.compiled = compiledModule().then(function (module) {
+      worker.postMessage({ type: 'module', module: module });
+      return null;
+    }, function (error) { return error; });
     return worker;
   });
 }
@@ -85,6 +92,9 @@ export function startWorker(onMessage, onProblem, first) {
       made.terminate();
       return;
     }
+    made.compiled.then(function (error) {
+      if (error && !ended) onProblem('The runner could not start: ' + error.message);
+    });
     worker = made;
     worker.onmessage = function (event) { onMessage(event.data); };
     worker.onerror = function (event) {

@@ -219,7 +219,8 @@ async function studioFigures(browser, server) {
     await page.context().close();
   }
   console.log(`playground: navigation to the first picture (${runs} loads): median ${median(first).toFixed(0)} ms ` +
-    `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)})`);
+    `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)}; each: ` +
+    `${[...first].sort((x, y) => x - y).map((t) => t.toFixed(0)).join(', ')})`);
   if (process.argv.includes('--first')) return;
   const page = await openPage(browser, server.url + 'draw.html');
   const settle = (seen) => page.waitForFunction((n) => {

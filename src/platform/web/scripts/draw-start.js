@@ -2,7 +2,7 @@
 // (the introduction, the picture's black room) waits on nothing but the page and its style
 // sheet; the moment it is on screen, this begins at once and side by side all that the first
 // picture waits on: the runner's WebAssembly compiled as it streams in, the runner's worker
-// script and the worker for the first run (draw-runner.js), then the page's own script,
+// script and the worker for the first run (draw-runner.js), and the page's own script,
 // draw.js, after the gallery's entries (draw-gallery.js), which it reads.
 import { startFirstWorker } from './draw-runner.js';
 

@@ -1,9 +1,9 @@
 # The playground page, draw.html: the draw runner (the very code of karvellon-draw) as a module
-# for a Web Worker, so that no run ever holds the page. The worker's script is wrapped as a
-# string in build/web/draw-worker.js, from which the page starts its workers, also when opened
-# from disk. The page compiles the WebAssembly once and hands the compiled module to each
-# worker: build/web/draw-module.wasm as it streams in over HTTP(S), its base64 copy in
-# build/web/draw-wasm.js when opened from disk.
+# for a Web Worker, so that no run ever holds the page. Over HTTP(S) the page starts its workers
+# from the worker's script as it is, build/web/draw-module.js; opened from disk, from its copy
+# wrapped as a string in build/web/draw-worker.js. The page compiles the WebAssembly once and
+# hands the compiled module to each worker: build/web/draw-module.wasm as it streams in over
+# HTTP(S), its base64 copy in build/web/draw-wasm.js when opened from disk.
 file(GLOB KARVELLON_DRAW_SOURCES CONFIGURE_DEPENDS src/draw/*.cpp)
 add_library(karvellon_draw STATIC ${KARVELLON_DRAW_SOURCES})
 target_link_libraries(karvellon_draw PUBLIC karvellon_title)
@@ -56,15 +56,17 @@ target_link_options(karvellon-draw-worker PRIVATE
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-wasm.js
-    ${KARVELLON_WEB_OUT}/draw-module.wasm
+    ${KARVELLON_WEB_OUT}/draw-module.wasm ${KARVELLON_WEB_OUT}/draw-module.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/embed_script.py
     karvellonDrawWorkerSource $<TARGET_FILE:karvellon-draw-worker> ${KARVELLON_WEB_OUT}/draw-worker.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/embed_script.py --base64
     karvellonDrawWasm ${CMAKE_BINARY_DIR}/draw/draw-module.wasm ${KARVELLON_WEB_OUT}/draw-wasm.js
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/draw/draw-module.wasm ${KARVELLON_WEB_OUT}/draw-module.wasm
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:karvellon-draw-worker> ${KARVELLON_WEB_OUT}/draw-module.js
   DEPENDS karvellon-draw-worker ${CMAKE_SOURCE_DIR}/cmake/embed_script.py)
 add_custom_target(karvellon-draw-page ALL DEPENDS ${KARVELLON_WEB_OUT}/draw-worker.js
-  ${KARVELLON_WEB_OUT}/draw-wasm.js ${KARVELLON_WEB_OUT}/draw-module.wasm)
+  ${KARVELLON_WEB_OUT}/draw-wasm.js ${KARVELLON_WEB_OUT}/draw-module.wasm
+  ${KARVELLON_WEB_OUT}/draw-module.js)
 
 # The gallery of the playground, made at build time by a tool that runs the show's own code
 # (under Node, as the Emscripten build of it, its wasm inside the script since this Node cannot

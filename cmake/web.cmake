@@ -25,7 +25,8 @@ endforeach()
 add_custom_target(karvellon-web-pages ALL DEPENDS ${KARVELLON_PAGE_COPIES})
 
 # The pages' scripts are ES modules (src/platform/web/scripts, one concern a file), bundled
-# here into one classic script a page: show.js for index.html, draw.js for draw.html. The
+# here into one classic script a page: show.js for index.html, draw.js for draw.html (loaded by
+# draw-start.js, the one that draw.html loads itself, once the page's first paint is shown). The
 # pages must also run when opened from disk (file://), where a browser loads no module script,
 # so they load the bundles as plain scripts. The bundler comes from npm, as tools/web's
 # lockfile has it (make web runs npm ci there).
@@ -36,7 +37,7 @@ if(NOT KARVELLON_ESBUILD)
 endif()
 file(GLOB KARVELLON_PAGE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/scripts/*.js)
 set(KARVELLON_PAGE_BUNDLES)
-foreach(page show draw)
+foreach(page show draw draw-start)
   set(bundle ${KARVELLON_WEB_OUT}/${page}.js)
   add_custom_command(OUTPUT ${bundle}
     COMMAND ${KARVELLON_ESBUILD} ${CMAKE_SOURCE_DIR}/src/platform/web/scripts/${page}.js
@@ -83,7 +84,7 @@ include(cmake/draw_web.cmake)
 set(KARVELLON_KEPT_FILES ${KARVELLON_PAGE_COPIES} ${KARVELLON_PAGE_BUNDLES} ${KARVELLON_WEB_OUT}/karvellon.js
   ${KARVELLON_WEB_OUT}/karvellon.wasm ${KARVELLON_WEB_OUT}/karvellon-wasm.js
   ${KARVELLON_WEB_OUT}/draw-worker.js ${KARVELLON_WEB_OUT}/draw-wasm.js ${KARVELLON_WEB_OUT}/draw-module.wasm
-  ${KARVELLON_WEB_OUT}/draw-gallery.js)
+  ${KARVELLON_WEB_OUT}/draw-module.js ${KARVELLON_WEB_OUT}/draw-gallery.js)
 set(KARVELLON_SERVICE_WORKER ${CMAKE_SOURCE_DIR}/src/platform/web/service_worker.js)
 add_custom_command(OUTPUT ${KARVELLON_WEB_OUT}/sw.js
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/service_worker.py

@@ -1,8 +1,9 @@
 // Lighthouse's figures that do not depend on the machine's speed, on both pages with both
-// presets: accessibility, best practices and SEO at 100, layout shift at most 0.01, and none
-// at all on the show's page (its picture's and its controls' room is kept from the start).
-// Performance is printed, not held: it measures this machine as much as the pages. On a processor
-// four times slower, both pages on a phone still shift nothing while they load.
+// presets: accessibility, best practices and SEO at 100, and no layout shift at all (each
+// page keeps the room of its picture and its controls from the start, and the playground shows
+// what its script builds only once it is built). Performance is printed, not held: it measures
+// this machine as much as the pages. On a processor four times slower, both pages still shift
+// nothing while they load, on a phone and at the widths where the playground has two columns.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -16,16 +17,15 @@ test('Lighthouse: full marks where the machine does not count, no layout shift',
     const what = `${row.page} (${row.preset})`;
     assert.deepEqual(row.failing, [], `${what}: audits short of full marks`);
     for (const id of ['accessibility', 'best-practices', 'seo']) assert.equal(row[id], 100, `${what}: ${id}`);
-    assert.ok(row.cls <= 0.01, `${what}: layout shift ${row.cls}`);
-    if (row.page === 'index.html') assert.equal(row.cls, 0, `${what}: layout shift ${row.cls}`);
+    assert.equal(row.cls, 0, `${what}: layout shift ${row.cls}`);
   }
 });
 
 // The layout shifts a page makes, with what moved, from its start until its first picture has
-// been shown and a little after, on a phone with the processor slowed `rate` times.
-async function shiftsWhileLoading(browser, url, rate) {
-  const context = await browser.newContext({ viewport: { width: 412, height: 823 }, deviceScaleFactor: 1.75,
-    isMobile: true, hasTouch: true });
+// been shown and a little after, with the processor slowed `rate` times, in a browser context
+// of `screen` (viewport, deviceScaleFactor, isMobile, hasTouch).
+async function shiftsWhileLoading(browser, url, rate, screen) {
+  const context = await browser.newContext(screen);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
@@ -49,12 +49,23 @@ async function shiftsWhileLoading(browser, url, rate) {
   return shifts;
 }
 
-test('no layout shift while the pages load on a phone with a processor four times slower', async () => {
+const kPhone = { viewport: { width: 412, height: 823 }, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true };
+// Where the playground's editor has the report under it: what the editor's script builds (its
+// line numbers, the gallery's entries) would push the report down.
+const kTwoColumns = [
+  { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  { viewport: { width: 1100, height: 900 } },
+];
+
+test('no layout shift while the pages load with a processor four times slower', async () => {
   const server = await serve(undefined, { gzip: true, cache: true });
   const browser = await launch();
   try {
-    for (const name of ['draw.html', 'index.html']) {
-      assert.deepEqual(await shiftsWhileLoading(browser, server.url + name, 4), [], `${name}: layout shifts`);
+    const cases = [['draw.html', kPhone], ['index.html', kPhone],
+      ...kTwoColumns.map((screen) => ['draw.html', screen])];
+    for (const [name, screen] of cases) {
+      const where = `${name} at ${screen.viewport.width} x ${screen.viewport.height}`;
+      assert.deepEqual(await shiftsWhileLoading(browser, server.url + name, 4, screen), [], `${where}: layout shifts`);
     }
   } finally {
     await browser.close();

@@ -38,7 +38,7 @@ for (const width of kWidths) {
       viewport: { width, height: 780 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
       waitUntil: 'commit',
       // The runner's script is held back, so the page is seen while it loads.
-      prepare: (p) => p.route('**/draw-worker.js', async (route) => {
+      prepare: (p) => p.route('**/draw-module.js', async (route) => {
         await held;
         await route.continue();
       }),

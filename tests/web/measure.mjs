@@ -223,7 +223,8 @@ async function studioFigures(browser, server) {
     await page.context().close();
   }
   console.log(`playground: navigation to the first picture (${runs} loads): median ${median(first).toFixed(0)} ms ` +
-    `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)})`);
+    `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)}; each: ` +
+    `${[...first].sort((x, y) => x - y).map((t) => t.toFixed(0)).join(', ')})`);
   if (process.argv.includes('--first')) return;
   for (const [name, length] of [['1 MB', 1 << 20], ['100 KB', 100 * 1024], ['2 MB', 2 << 20], ['20 characters', 20]]) {
     await longLinkFigures(browser, server, name, length);

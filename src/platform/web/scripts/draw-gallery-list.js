@@ -5,7 +5,8 @@ import { requestOf } from './draw-request.js';
 import { startWorker } from './draw-runner.js';
 
 // list: the gallery's <ul>; tell(text): a problem; api: the page's window.karvellonDraw (its
-// `gallery` gets the reports of the pictures once drawn).
+// `gallery` gets the reports of the pictures once drawn). Gives the function that draws the
+// pictures (the entries hold their room until then).
 export function showGallery(list, tell, api) {
   const entries = window.karvellonGallery || [];
   const requests = [];
@@ -33,7 +34,12 @@ export function showGallery(list, tell, api) {
     list.append(item);
     requests.push(requestOf(parseFragment(entry.link).state).request);
   }
-  if (requests.length === 0) return;
+  return function drawPictures() {
+    if (requests.length > 0) drawWith(list, requests, tell, api);
+  };
+}
+
+function drawWith(list, requests, tell, api) {
   const worker = startWorker(function (message) {
     if (message.type !== 'thumbs') return;
     worker.terminate();

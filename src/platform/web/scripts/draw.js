@@ -4,7 +4,9 @@
 // The whole state lives in the URL fragment, as karvellon-draw's options: run= and
 // string=NAME%3DTEXT repeatable in order, text=, position=, colour=, scale=, angle=, max-work=.
 // Every run is made by the draw runner (the tool's own code) in a worker, a new change
-// replacing a run still going.
+// replacing a run still going. The page loads this script once its first paint is on screen
+// (draw-start.js); what can wait (the glyph chart, the gallery's pictures, the copy kept for
+// use offline) is begun only once the first picture is shown.
 import { commandLineOf, showCommand } from './draw-command.js';
 import { attach as attachEditor } from './draw-editor.js';
 import { attachDrafts } from './draw-drafts.js';
@@ -69,7 +71,12 @@ const report = attachReport({
 
 const drafts = attachDrafts(byId('draft-list'), byId('clear-drafts'), report.problem);
 
+// Resolves once the first picture (or the reason there is none) is shown.
+let firstShown;
+const shownOnce = new Promise(function (resolve) { firstShown = resolve; });
+
 const runner = attachRunner(function (message) {
+  firstShown();
   api.running = false;
   screen.put(new Uint8Array(message.rgba), 0, 0, kHeight);
   report.show(current, message.report, null);
@@ -79,7 +86,10 @@ const runner = attachRunner(function (message) {
   document.body.dataset.state = 'idle';
   // The draft is the state as typed, its finished picture (not a step of it).
   if (current.step === null) drafts.keep(fragmentOf(current), current, screen.canvas);
-}, report.problem);
+}, function (text) {
+  firstShown();
+  report.problem(text);
+});
 
 // Runs the state, or shows `problem` in place of a run when it cannot be run.
 function submit(state, problem) {
@@ -90,6 +100,7 @@ function submit(state, problem) {
   api.running = false;
   if (made.error) {
     report.show(state, null, made.error);
+    firstShown();
     api.shown = api.requested;
     document.body.dataset.state = 'idle';
     return;
@@ -197,7 +208,7 @@ byId('copy').addEventListener('click', function () {
 });
 
 showCommands(byId('commands'), boxes);
-showGallery(byId('gallery-entries'), report.problem, api);
+const drawGallery = showGallery(byId('gallery-entries'), report.problem, api);
 showLessons(byId('lesson-list'));
 
 // ---- Start: the link's state, or an example ----
@@ -215,14 +226,18 @@ if (window.location.hash.length > 1) {
   load(kExample);
 }
 
-// The chart comes from a worker of its own, gone once it is drawn.
-const chartWorker = startWorker(function (message) {
-  if (message.type !== 'chart') return;
-  showChart(byId('glyphs'), boxes, message);
-  api.chart = true;
-  chartWorker.terminate();
-}, report.problem);
-chartWorker.postMessage({ type: 'chart', id: 0 });
-
 arrangePlayground();
-keepForOffline();
+
+// After the first picture: the chart, from a worker of its own, gone once it is drawn; the
+// gallery's pictures; the copy of every file for use offline.
+shownOnce.then(function () {
+  const chartWorker = startWorker(function (message) {
+    if (message.type !== 'chart') return;
+    showChart(byId('glyphs'), boxes, message);
+    api.chart = true;
+    chartWorker.terminate();
+  }, report.problem);
+  chartWorker.postMessage({ type: 'chart', id: 0 });
+  drawGallery();
+});
+keepForOffline(shownOnce);

@@ -253,3 +253,23 @@ test('1 MB: an input method\'s composition and a phone\'s editing go into the te
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
+
+test('1 MB: the address follows what was typed once typing pauses, and at once when the page is hidden', async () => {
+  let [page, shown] = await openAt(linkOf(1 << 20));
+  const editor = page.getByRole('textbox', { name: /^Runs/ });
+  const endsWith = (tail) => page.evaluate((t) => window.location.hash.endsWith(t), tail);
+  await editor.focus();
+  await page.keyboard.press('Control+End');
+  shown = await change(page, shown, () => page.keyboard.type('D1'));
+  await page.waitForFunction(() => window.location.hash.endsWith('R5D1'), null, { timeout: 20000 });
+  // A change, then the page hidden (on a quick machine before the pause is over): the address
+  // has it at once.
+  shown = await change(page, shown, () => page.keyboard.type('U2'));
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  assert.equal(await endsWith('R5D1U2'), true);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});

@@ -240,8 +240,8 @@ async function studioFigures(browser, server) {
 async function longLinkFigures(browser, server, name, length) {
   const page = await openPage(browser, server.url + 'draw.html');
   const settle = (seen) => page.waitForFunction((n) => {
-    const api = window.karvellonDraw;
-    return api.requested > n && api.shown === api.requested && !api.running && !api.pending;
+    const api = window.karvellonDraw;  // there once the page's script has come, after the first paint
+    return api !== undefined && api.requested > n && api.shown === api.requested && !api.running && !api.pending;
   }, seen, { polling: 'raf', timeout: 600000 });
   await settle(0);
   const seen = await page.evaluate(() => window.karvellonDraw.requested);

@@ -129,18 +129,33 @@ function rerun() {
   submit(state);
 }
 
-// The address follows the state; a long one (writing it costs a frame or more) once typing
-// pauses. currentLink() is the link of the state now, whether or not the address has it yet.
+// The address follows the state; a long one (writing a megabyte costs two frames or more) once
+// typing has paused for a second and the page is idle, and at once when the page is hidden.
+// currentLink() is the link of the state now, whether or not the address has it yet.
 const kLongFragment = 65536;
 let fragmentTimer = 0;
+let fragmentDue = false;
+function writeFragment() {
+  clearTimeout(fragmentTimer);
+  if (!fragmentDue) return;
+  fragmentDue = false;
+  history.replaceState(null, '', lastFragment);
+}
 function putFragment() {
   clearTimeout(fragmentTimer);
+  fragmentDue = true;
   if (lastFragment.length <= kLongFragment) {
-    history.replaceState(null, '', lastFragment);
+    writeFragment();
     return;
   }
-  fragmentTimer = setTimeout(function () { history.replaceState(null, '', lastFragment); }, 400);
+  fragmentTimer = setTimeout(function () {
+    if ('requestIdleCallback' in window) window.requestIdleCallback(writeFragment, { timeout: 2000 });
+    else writeFragment();
+  }, 1000);
 }
+document.addEventListener('visibilitychange', function () {
+  if (document.visibilityState === 'hidden') writeFragment();
+});
 function currentLink() {
   return window.location.href.replace(/#.*$/, '') + lastFragment;
 }

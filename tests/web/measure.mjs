@@ -192,12 +192,16 @@ async function exportTimes(browser, server) {
   const paints = (n) => '#run=' + encodeURIComponent('C1BM0,0') +
     Array.from({ length: n }, (_, i) => '&run=' + encodeURIComponent('P' + (i % 2 ? 2 : 3) + ',4')).join('');
   const cases = [['"The closing lines"', closing], ['8 paints', paints(8)], ['16 paints', paints(16)], ['32 paints', paints(32)]];
+  await page.context().close();
+  // A page of its own for each case: the browser holds back a page's downloads after ten or so.
   for (const [name, link] of cases) {
-    await page.evaluate((hash) => { window.location.hash = hash; }, link);
-    await page.waitForFunction(() => {
+    const page = await openPage(browser, server.url + 'draw.html' + (link.length < 8000 ? link : ''));
+    await page.waitForFunction(() => window.karvellonDraw);
+    if (link.length >= 8000) await page.evaluate((hash) => { window.location.hash = hash; }, link);
+    await page.waitForFunction((wanted) => {
       const api = window.karvellonDraw;
-      return api.shown === api.requested && !api.running && !api.pending;
-    });
+      return window.location.hash === wanted && api.requested > 0 && api.shown === api.requested && !api.running && !api.pending;
+    }, link);
     const report = await page.evaluate(() => window.karvellonDraw.report);
     const times = [];
     for (let i = 0; i < 5; ++i) {
@@ -208,8 +212,8 @@ async function exportTimes(browser, server) {
     }
     console.log(`"Save animation" of ${name} (${report.steps} steps, ${report.work} units of work), 5 saves: ` +
       `median ${median(times).toFixed(0)} ms (${Math.min(...times)} to ${Math.max(...times)}), click to download`);
+    await page.context().close();
   }
-  await page.context().close();
 }
 
 // The playground: navigation to its first picture (the example drawn), and a link of 1 MB:

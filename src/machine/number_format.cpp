@@ -38,15 +38,21 @@ long long RoundedWhole(double n) {
 
 }  // namespace
 
-std::string NumberToText(double n) {
+void AppendNumberText(std::string& text, double n) {
   const long long whole = RoundedWhole(n);
-  char text[24];
-  char* const end = text + sizeof text;
+  char digits[24];
+  char* const end = digits + sizeof digits;
   const uint64_t magnitude =
       whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
   char* at = DigitsBefore(end, magnitude, false);
   *--at = whole < 0 ? '-' : ' ';
-  return std::string(at, end);
+  text.append(at, end);
+}
+
+std::string NumberToText(double n) {
+  std::string text;
+  AppendNumberText(text, n);
+  return text;
 }
 
 std::string FormatField(std::string_view format, int32_t value) {

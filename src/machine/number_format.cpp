@@ -1,6 +1,7 @@
 #include "machine/number_format.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -40,13 +41,13 @@ long long RoundedWhole(double n) {
 
 void AppendNumberText(std::string& text, double n) {
   const long long whole = RoundedWhole(n);
-  char digits[24];
-  char* const end = digits + sizeof digits;
   const uint64_t magnitude =
       whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
-  char* at = DigitsBefore(end, magnitude, false);
-  *--at = whole < 0 ? '-' : ' ';
-  text.append(at, end);
+  char digits[24];
+  digits[0] = whole < 0 ? '-' : ' ';
+  // 20 places hold every 64-bit magnitude, so the conversion cannot run out of room.
+  char* const end = std::to_chars(digits + 1, digits + sizeof digits, magnitude).ptr;
+  text.append(digits, static_cast<size_t>(end - digits));
 }
 
 std::string NumberToText(double n) {

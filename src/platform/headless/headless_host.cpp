@@ -212,14 +212,17 @@ void HeadlessHost::TypeKeysAt(const Moment& moment) {
 
 void HeadlessHost::SaveShots(const Moment& moment, std::span<const uint8_t> picture) {
   // Most moments have no shot: nothing is made for them.
-  const auto due = [&moment](const Shot& shot) { return shot.when == moment; };
-  const auto first = std::find_if(script_.shots.begin(), script_.shots.end(), due);
-  if (first == script_.shots.end()) return;
+  for (size_t i = 0; i < script_.shots.size(); ++i)
+    if (script_.shots[i].when == moment) return SaveShotsFrom(i, moment, picture);
+}
+
+void HeadlessHost::SaveShotsFrom(size_t first, const Moment& moment,
+                                 std::span<const uint8_t> picture) {
   // The shots of one moment show one picture: it is encoded once, for the first of them.
   std::vector<uint8_t> png;
   const std::string encoding = EncodeIndexedPng(png, picture, kScreenWidth, kScreenHeight);
-  for (auto i = static_cast<size_t>(first - script_.shots.begin()); i < script_.shots.size(); ++i) {
-    if (!due(script_.shots[i])) continue;
+  for (size_t i = first; i < script_.shots.size(); ++i) {
+    if (!(script_.shots[i].when == moment)) continue;
     shotReached_[i] = true;
     AtomicFile& file = shotFiles_[i];
     std::string error = file.Open(script_.shots[i].path);

@@ -42,23 +42,27 @@ void TextConsole::Home() {
   column_ = 1;
 }
 
-void TextConsole::MakeCell(Cell& cell, uint8_t code) {
-  auto at = cell.pixels.begin();
+std::unique_ptr<TextConsole::CellPixels> TextConsole::MakeCell(uint8_t code) const {
+  auto cell = std::make_unique<CellPixels>();
+  auto at = cell->begin();
   for (const uint8_t bits : kFont8x16[code]) {
     const std::array<uint8_t, kCellWidth> row = CellRowPixels(bits, foreground_, background_);
     at = std::copy(row.begin(), row.end(), at);
   }
-  cell.made = true;
-  cell.foreground = foreground_;
-  cell.background = background_;
+  return cell;
+}
+
+void TextConsole::KeepCellsOfColours() {
+  if (cellForeground_ == foreground_ && cellBackground_ == background_) return;
+  for (std::unique_ptr<CellPixels>& cell : cells_) cell.reset();
+  cellForeground_ = foreground_;
+  cellBackground_ = background_;
 }
 
 inline const TextConsole::CellPixels& TextConsole::CellOf(uint8_t code) {
-  std::unique_ptr<Cell>& cell = cells_[code];
-  if (!cell) cell = std::make_unique<Cell>();
-  if (!cell->made || cell->foreground != foreground_ || cell->background != background_)
-    MakeCell(*cell, code);
-  return cell->pixels;
+  std::unique_ptr<CellPixels>& cell = cells_[code];
+  if (!cell) cell = MakeCell(code);
+  return *cell;
 }
 
 inline void TextConsole::PutCharacter(uint8_t code) {
@@ -69,6 +73,7 @@ inline void TextConsole::PutCharacter(uint8_t code) {
     const int x = kCellWidth * (column_ - 1);
     const int y = kCellHeight * (row_ - 1);
     // Row by row where a sync point falls within the cell, so that it sees the rows before it.
+    KeepCellsOfColours();
     const uint8_t* const cell = CellOf(code).data();
     if (!surface_.WriteCellPixels(x, y, {&cell, 1}))
       surface_.WriteCell(x, y, kFont8x16[code], foreground_, background_);
@@ -84,6 +89,7 @@ void TextConsole::Write(std::string_view text) {
   if (surface_.InGraphicsMode() && column_ <= kConsoleColumns && !text.empty()) {
     const size_t fits = std::min(text.size(), static_cast<size_t>(kConsoleColumns - column_ + 1));
     std::array<const uint8_t*, kConsoleColumns> cells;
+    KeepCellsOfColours();
     for (size_t i = 0; i < fits; ++i) cells[i] = CellOf(static_cast<uint8_t>(text[i])).data();
     if (surface_.WriteCellPixels(kCellWidth * (column_ - 1), kCellHeight * (row_ - 1),
                                  {cells.data(), fits})) {

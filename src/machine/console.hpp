@@ -48,18 +48,14 @@ class TextConsole {
 
  private:
   using CellPixels = std::array<uint8_t, kCellWidth * kCellHeight>;
-  // A character's cell as pixels, and the colours it was made in.
-  struct Cell {
-    bool made = false;
-    uint8_t foreground = 0;
-    uint8_t background = 0;
-    CellPixels pixels{};
-  };
 
   void PutCharacter(uint8_t code);
-  // The cell of `code` in the console's colours, made when it is not at hand in them.
+  // The kept cells are those of the console's colours: the ones of other colours are dropped.
+  void KeepCellsOfColours();
+  // The cell of `code` in the kept cells' colours (KeepCellsOfColours first), made when it is
+  // not at hand.
   const CellPixels& CellOf(uint8_t code);
-  void MakeCell(Cell& cell, uint8_t code);
+  std::unique_ptr<CellPixels> MakeCell(uint8_t code) const;
 
   DrawingSurface& surface_;
   std::ostream* textMode_;
@@ -67,7 +63,10 @@ class TextConsole {
   int column_ = 1;
   uint8_t foreground_ = kForeground;
   uint8_t background_ = kBackground;
-  std::array<std::unique_ptr<Cell>, 256> cells_;  // by code, each from its first use
+  // Characters' cells as pixels by code, each from its first use, all in these colours.
+  std::array<std::unique_ptr<CellPixels>, 256> cells_;
+  uint8_t cellForeground_ = kForeground;
+  uint8_t cellBackground_ = kBackground;
 };
 
 }  // namespace karvellon

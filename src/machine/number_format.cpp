@@ -1,6 +1,7 @@
 #include "machine/number_format.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -38,15 +39,21 @@ long long RoundedWhole(double n) {
 
 }  // namespace
 
-std::string NumberToText(double n) {
+void AppendNumberText(std::string& text, double n) {
   const long long whole = RoundedWhole(n);
-  char text[24];
-  char* const end = text + sizeof text;
   const uint64_t magnitude =
       whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
-  char* at = DigitsBefore(end, magnitude, false);
-  *--at = whole < 0 ? '-' : ' ';
-  return std::string(at, end);
+  char digits[24];
+  digits[0] = whole < 0 ? '-' : ' ';
+  // 20 places hold every 64-bit magnitude, so the conversion cannot run out of room.
+  char* const end = std::to_chars(digits + 1, digits + sizeof digits, magnitude).ptr;
+  text.append(digits, static_cast<size_t>(end - digits));
+}
+
+std::string NumberToText(double n) {
+  std::string text;
+  AppendNumberText(text, n);
+  return text;
 }
 
 std::string FormatField(std::string_view format, int32_t value) {

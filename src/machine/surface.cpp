@@ -137,7 +137,7 @@ DrawingSurface::DrawingSurface(VirtualClock& clock) : DrawingSurface(clock, kPai
 DrawingSurface::DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity)
     : clock_(clock),
       pixels_(kScreenPixels + kPixelSlack, kBackground),
-      paintQueueCapacity_(std::max<size_t>(paintQueueCapacity, 2)),
+      paintQueueCapacity_(std::bit_ceil(std::max<size_t>(paintQueueCapacity, 2))),
       simd_(ActiveSimdLevel()) {
   static_assert(kPixelSlack >= kScanSlack);
 }

@@ -61,9 +61,9 @@ struct MacroState {
 class DrawingSurface {
  public:
   explicit DrawingSurface(VirtualClock& clock);
-  // A surface whose paint queue holds `paintQueueCapacity` entries instead of the fixed
-  // capacity (2 at least: a paint starts with two entries); only tests use it, to reach the
-  // queue's limit with a small picture.
+  // A surface whose paint queue holds `paintQueueCapacity` entries, rounded up to a power of
+  // two, instead of the fixed capacity (2 at least: a paint starts with two entries); only
+  // tests use it, to reach the queue's limit with a small picture.
   DrawingSurface(VirtualClock& clock, size_t paintQueueCapacity);
 
   // The picture: row-major attributes, valid in and out of graphics mode.
@@ -153,7 +153,8 @@ class DrawingSurface {
   Pen pen_;
   uint16_t lineStyle_ = 0xFFFF;
   MacroState macro_;
-  // The paint queue: a ring of fixed capacity, allocated (not cleared) at the first paint.
+  // The paint queue: a ring of fixed capacity, a power of two, allocated (not cleared) at the
+  // first paint.
   size_t paintQueueCapacity_;
   std::unique_ptr<PaintSlot[]> paintQueue_;
   // The leaf scanners' instruction-set level, as in force when the surface was made.

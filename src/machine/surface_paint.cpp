@@ -63,13 +63,11 @@ class PaintWalk {
   KARVELLON_WALK PaintWalk(DrawingSurface& surface, uint8_t paint, uint8_t border)
       : pixels_(surface.pixels_.data()),
         queue_(surface.paintQueue_.get()),
-        capacity_(surface.paintQueueCapacity_),
-        mask_(std::bit_ceil(capacity_) - 1),
+        mask_(surface.paintQueueCapacity_ - 1),
         clock_(surface.clock_),
         paint_(paint),
         border_(border),
-        room_(clock_.UntilSync()),
-        budget_(room_) {}
+        budget_(clock_.UntilSync()) {}
 
   KARVELLON_WALK void Run(int x, int y) {
     uint8_t* row = Row(y);
@@ -179,7 +177,7 @@ class PaintWalk {
   }
 
   KARVELLON_WALK void Push(int y, int first, int length, int direction) {
-    if (tail_ - head_ == capacity_) {
+    if (tail_ - head_ > mask_) {
       Flush();  // what was painted stays painted, and charged
       RaiseFault(kOutOfMemory);
     }
@@ -188,7 +186,9 @@ class PaintWalk {
 
   // The runs' time is taken from a budget, the time left to the next sync point when the
   // budget was last set; when it is spent, the clock is charged what was taken and reaches the
-  // sync point. Afterwards the budget is the time to the next one, never 0 or less.
+  // sync point. Afterwards the budget is the time to the next one, never 0 or less. The clock
+  // is charged nothing else while the walk runs, so the time it has left to the sync point is
+  // still what the budget was set from.
   KARVELLON_WALK void Charge(int pixels) {
     budget_ -= static_cast<Nanos>(pixels) * kCosts.pixel;
     if (budget_ <= 0) [[unlikely]]
@@ -196,22 +196,19 @@ class PaintWalk {
   }
 
   KARVELLON_WALK void Flush() {
-    clock_.Charge(room_ - budget_);
-    room_ = clock_.UntilSync();
-    budget_ = room_;
+    clock_.Charge(clock_.UntilSync() - budget_);
+    budget_ = clock_.UntilSync();
   }
 
   uint8_t* const pixels_;
   DrawingSurface::PaintSlot* const queue_;
-  const size_t capacity_;  // entries that may wait at once
-  const size_t mask_;      // of the slots, a power of two not below the capacity
+  const size_t mask_;  // the slots, a power of two, less one: at most mask_ + 1 entries wait
   VirtualClock& clock_;
   const uint8_t paint_;
   const uint8_t border_;
   size_t head_ = 0;  // entries taken and entries queued since the paint began
   size_t tail_ = 0;
-  Nanos room_;    // the time to the next sync point when the budget was set
-  Nanos budget_;  // what is left of it
+  Nanos budget_;  // what is left of the time to the next sync point when it was set
 };
 
 #undef KARVELLON_WALK
@@ -253,7 +250,7 @@ void DrawingSurface::PaintAt(Point seed, uint8_t paint, uint8_t border) {
 
 void DrawingSurface::Flood(int x, int y, uint8_t paint, uint8_t border) {
   if (Row(y)[x] == border) return;
-  if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(std::bit_ceil(paintQueueCapacity_));
+  if (!paintQueue_) paintQueue_ = std::make_unique<PaintSlot[]>(paintQueueCapacity_);
   switch (simd_) {
 #if defined(KARVELLON_X86_LEVELS)
     case SimdLevel::kAvx2:

@@ -5,17 +5,16 @@
 namespace karvellon {
 
 std::string MoveMacro(std::string_view command, float x, float y) {
-  // Appended piece by piece: GCC 12 warns falsely about chained concatenation in release.
   std::string move(command);
-  move += NumberToText(x);
+  AppendNumberText(move, x);
   move += ',';
-  move += NumberToText(y);
+  AppendNumberText(move, y);
   return move;
 }
 
 std::string ColourMacro(float colour) {
   std::string macro = "C";
-  macro += NumberToText(colour);
+  AppendNumberText(macro, colour);
   return macro;
 }
 

@@ -211,17 +211,19 @@ void HeadlessHost::TypeKeysAt(const Moment& moment) {
 }
 
 void HeadlessHost::SaveShots(const Moment& moment, std::span<const uint8_t> picture) {
+  // Most moments have no shot: nothing is made for them.
+  for (size_t i = 0; i < script_.shots.size(); ++i)
+    if (script_.shots[i].when == moment) return SaveShotsFrom(i, moment, picture);
+}
+
+void HeadlessHost::SaveShotsFrom(size_t first, const Moment& moment,
+                                 std::span<const uint8_t> picture) {
   // The shots of one moment show one picture: it is encoded once, for the first of them.
   std::vector<uint8_t> png;
-  std::string encoding;
-  bool encoded = false;
-  for (size_t i = 0; i < script_.shots.size(); ++i) {
+  const std::string encoding = EncodeIndexedPng(png, picture, kScreenWidth, kScreenHeight);
+  for (size_t i = first; i < script_.shots.size(); ++i) {
     if (!(script_.shots[i].when == moment)) continue;
     shotReached_[i] = true;
-    if (!encoded) {
-      encoding = EncodeIndexedPng(png, picture, kScreenWidth, kScreenHeight);
-      encoded = true;
-    }
     AtomicFile& file = shotFiles_[i];
     std::string error = file.Open(script_.shots[i].path);
     if (error.empty() && !encoding.empty()) file.Fail(std::string_view(encoding));

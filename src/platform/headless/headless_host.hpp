@@ -57,6 +57,9 @@ class HeadlessHost final : public Host {
   void Reached(Nanos t, Moment moment);
   void TypeKeysAt(const Moment& moment);
   void SaveShots(const Moment& moment, std::span<const uint8_t> picture);
+  // The shots of `moment` from the shot `first`, the first of them, on.
+  [[gnu::noinline]] void SaveShotsFrom(size_t first, const Moment& moment,
+                                       std::span<const uint8_t> picture);
   void Trace(const std::string& line);
   void OpenOutput(AtomicFile& file, const std::string& path);
   void FinishGif();

@@ -89,7 +89,9 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
   }
   uint16_t* table = table_.data();
   const uint8_t* in = pixels.data();
-  int prefix = firstOf[in[0] & 31];
+  // The string being matched by its row of the table, where the table holds each code as its
+  // row's start too (a code times 16: at most 65,520), which spares a multiplication a pixel.
+  size_t prefix = firstOf[in[0] & 31] * 16u;
   // In stretches of pixels, the limit looked at between them.
   constexpr size_t kStretch = 4096;
   for (size_t from = 1; from < pixels.size(); from += kStretch) {
@@ -97,35 +99,38 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
       rowsInUse_ = nextCode;
       return false;
     }
-    const size_t to = std::min(pixels.size(), from + kStretch);
-    for (size_t i = from; i < to; ++i) {
-      // A free pixel extends the string as whichever the table knows, the preferred first.
-      const uint8_t pixel = in[i] & 31;
-      const int first = firstOf[pixel];
-      const int second = secondOf[pixel];
-      uint16_t* row = table + static_cast<size_t>(prefix) * 16;
-      if (row[first] != 0) {
-        prefix = row[first];
+    const uint8_t* at = in + from;
+    const uint8_t* const stop = in + std::min(pixels.size(), from + kStretch);
+    while (true) {
+      // Most pixels extend the string with their first choice: those alone, in a loop of their
+      // own.
+      size_t next = 0;
+      while (at != stop && (next = table[prefix + firstOf[*at & 31]]) != 0) {
+        prefix = next;
+        ++at;
+      }
+      if (at == stop) break;
+      const uint8_t pixel = *at++ & 31;
+      const size_t first = firstOf[pixel];
+      // Else with the second, which the table may know instead.
+      if (const size_t other = table[prefix + secondOf[pixel]]; other != 0) {
+        prefix = other;
         continue;
       }
-      if (row[second] != 0) {
-        prefix = row[second];
-        continue;
-      }
-      out.Put(prefix, width);
+      out.Put(static_cast<int>(prefix / 16), width);
       if (nextCode < kMaxCodes) {
         if (nextCode >= (1 << width) && width < 12) ++width;
-        row[first] = static_cast<uint16_t>(nextCode++);
+        table[prefix + first] = static_cast<uint16_t>(nextCode++ * 16);
       }
       if (nextCode == kMaxCodes) {
         // The table is full: start afresh, so that it keeps learning what the picture holds.
         out.Put(kClear, width);
         restart();
       }
-      prefix = first;
+      prefix = first * 16;
     }
   }
-  out.Put(prefix, width);
+  out.Put(static_cast<int>(prefix / 16), width);
   // The decoder has read one code less than the encoder made: its table may still widen the
   // code by this last entry.
   if (nextCode >= (1 << width) && width < 12) ++width;

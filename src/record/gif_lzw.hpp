@@ -36,8 +36,9 @@ class GifLzw {
               std::vector<uint8_t>& blocks, size_t limit = SIZE_MAX);
 
  private:
-  // The table: the code of a string followed by an index, 0 for none (no string made has a
-  // code that low). Only its first rowsInUse_ rows (one a code) may hold any.
+  // The table: the code of a string followed by an index, times 16 (the start of that code's
+  // own row), 0 for none (no string made has a code that low). Only its first rowsInUse_ rows (one
+  // a code) may hold any.
   std::vector<uint16_t> table_;
   int rowsInUse_ = 0;
 };

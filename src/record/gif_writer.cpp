@@ -170,15 +170,29 @@ struct GifWriter::State {
     }
     // The changed pixels, marked, and the palette entries they use: only those inside the
     // changed rectangles can be.
+    // Eight pixels that are all as shown are passed over at once.
     std::array<bool, 16> used{};
+    const auto mark = [&](const uint8_t* now, const uint8_t* before, uint8_t* out, int n) {
+      for (int x = 0; x < n; ++x)
+        if (now[x] != before[x]) {
+          used[kEntryOf[out[x]]] = true;
+          out[x] |= kChangedPixel;
+        }
+    };
     for (const PictureRect& rect : changed)
       for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const uint8_t* now = pixels.data() + at(rect.x, y);
+        const uint8_t* before = shown.data() + at(rect.x, y);
         uint8_t* out = held(rect.x, y);
-        for (int x = 0; x < rect.w; ++x)
-          if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)]) {
-            used[kEntryOf[out[x]]] = true;
-            out[x] |= kChangedPixel;
-          }
+        int x = 0;
+        for (; x + 8 <= rect.w; x += 8) {
+          uint64_t a = 0;
+          uint64_t b = 0;
+          std::memcpy(&a, now + x, 8);
+          std::memcpy(&b, before + x, 8);
+          if (a != b) mark(now + x, before + x, out + x, 8);
+        }
+        mark(now + x, before + x, out + x, rect.w - x);
       }
     // The transparent index: the lowest entry no changed pixel uses, which keeps the code size
     // as small as the changed pixels allow.
@@ -301,7 +315,7 @@ std::string GifWriter::Extend(int centiseconds) {
 
 bool GifWriter::Shows(std::span<const uint8_t> pixels) const {
   return state_ && !state_->shown.empty() && pixels.size() == state_->shown.size() &&
-         std::equal(pixels.begin(), pixels.end(), state_->shown.begin());
+         std::memcmp(pixels.data(), state_->shown.data(), pixels.size()) == 0;
 }
 
 std::string GifWriter::Finish() {

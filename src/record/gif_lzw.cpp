@@ -78,8 +78,8 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
     nextCode = kFirstFree;
   };
   // Copies of the caller's, which the writes of the code cannot reach.
-  const std::array<uint8_t, 32> firstOf = choices.first;
-  const std::array<uint8_t, 32> secondOf = choices.second;
+  const std::array<uint8_t, 256> firstOf = choices.first;
+  const std::array<uint8_t, 256> secondOf = choices.second;
   restart();
   out.Put(kClear, width);
   if (pixels.empty()) {
@@ -91,7 +91,7 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
   const uint8_t* in = pixels.data();
   // The string being matched by its row of the table, where the table holds each code as its
   // row's start too (a code times 16: at most 65,520), which spares a multiplication a pixel.
-  size_t prefix = firstOf[in[0] & 31] * 16u;
+  size_t prefix = firstOf[in[0]] * 16u;
   // In stretches of pixels, the limit looked at between them.
   constexpr size_t kStretch = 4096;
   for (size_t from = 1; from < pixels.size(); from += kStretch) {
@@ -105,12 +105,12 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
       // Most pixels extend the string with their first choice: those alone, in a loop of their
       // own.
       size_t next = 0;
-      while (at != stop && (next = table[prefix + firstOf[*at & 31]]) != 0) {
+      while (at != stop && (next = table[prefix + firstOf[*at]]) != 0) {
         prefix = next;
         ++at;
       }
       if (at == stop) break;
-      const uint8_t pixel = *at++ & 31;
+      const uint8_t pixel = *at++;
       const size_t first = firstOf[pixel];
       // Else with the second, which the table may know instead.
       if (const size_t other = table[prefix + secondOf[pixel]]; other != 0) {

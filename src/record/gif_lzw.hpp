@@ -12,12 +12,12 @@
 
 namespace karvellon {
 
-// What each pixel byte, 0 to 31, may be written as: `first`, or `second` where the table can
+// What each pixel byte may be written as: `first`, or `second` where the table can
 // extend the string being matched with that and not with the first; the first also starts a
 // string. The two are the same for a pixel that can be one index only.
 struct GifChoices {
-  std::array<uint8_t, 32> first{};
-  std::array<uint8_t, 32> second{};
+  std::array<uint8_t, 256> first{};
+  std::array<uint8_t, 256> second{};
 };
 
 class GifLzw {
@@ -27,7 +27,7 @@ class GifLzw {
   // The smallest code size a GIF allows for indices up to `largest`: 2 to 4 bits.
   static int CodeSize(int largest);
 
-  // The code of `pixels` (bytes 0 to 31, each standing for the indices `choices` gives it) with
+  // The code of `pixels` (bytes, each standing for the indices `choices` gives it) with
   // codes starting at `codeSize` + 1 bits, as sub-blocks: a length byte of 1 to 255 and that
   // many bytes, each; without the end's zero length. `limit`: a code that would take that many
   // bytes or more is of no use to the caller, who has a shorter one: the encoder stops once it

@@ -141,3 +141,102 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
 }
 
 }  // namespace karvellon
+
+namespace karvellon {
+
+namespace {
+
+// One code being made, a pixel at a time, for coding two ways side by side: while one waits for
+// its table, the processor gets on with the other.
+class SideCode {
+ public:
+  // `blocks` empty.
+  SideCode(std::vector<uint16_t>& table, int& rowsInUse, int codeSize, const GifChoices& choices,
+           std::vector<uint8_t>& blocks)
+      : tableRows_(table),
+        rowsInUse_(rowsInUse),
+        codeSize_(codeSize),
+        firstOf_(choices.first),
+        secondOf_(choices.second),
+        out_(blocks) {
+    Restart();
+    out_.Put(1 << codeSize_, width_);
+  }
+
+  void Begin(uint8_t pixel) { prefix_ = firstOf_[pixel] * 16u; }
+
+  void Step(uint8_t pixel) {
+    uint16_t* table = tableRows_.data();
+    const size_t first = firstOf_[pixel];
+    if (const size_t next = table[prefix_ + first]; next != 0) {
+      prefix_ = next;
+      return;
+    }
+    if (const size_t other = table[prefix_ + secondOf_[pixel]]; other != 0) {
+      prefix_ = other;
+      return;
+    }
+    out_.Put(static_cast<int>(prefix_ / 16), width_);
+    if (nextCode_ < kMaxCodes) {
+      if (nextCode_ >= (1 << width_) && width_ < 12) ++width_;
+      table[prefix_ + first] = static_cast<uint16_t>(nextCode_++ * 16);
+    }
+    if (nextCode_ == kMaxCodes) {
+      out_.Put(1 << codeSize_, width_);
+      Restart();
+    }
+    prefix_ = first * 16;
+  }
+
+  // `any`: whether there were pixels at all.
+  void End(bool any) {
+    if (any) out_.Put(static_cast<int>(prefix_ / 16), width_);
+    if (any && nextCode_ >= (1 << width_) && width_ < 12) ++width_;
+    out_.Put((1 << codeSize_) + 1, width_);
+    out_.Finish();
+    rowsInUse_ = nextCode_;
+  }
+
+ private:
+  void Restart() {
+    rowsInUse_ = std::max(rowsInUse_, nextCode_);
+    std::fill_n(tableRows_.begin(), static_cast<size_t>(rowsInUse_) * 16, 0);
+    rowsInUse_ = 0;
+    width_ = codeSize_ + 1;
+    nextCode_ = (1 << codeSize_) + 2;
+  }
+
+  std::vector<uint16_t>& tableRows_;
+  int& rowsInUse_;
+  const int codeSize_;
+  const std::array<uint8_t, 256> firstOf_;
+  const std::array<uint8_t, 256> secondOf_;
+  BitWriter out_;
+  int width_ = 0;
+  int nextCode_ = 0;
+  size_t prefix_ = 0;
+};
+
+}  // namespace
+
+void GifLzw::EncodeTogether(std::span<const uint8_t> pixels, int codeSize, GifLzw& one,
+                            const GifChoices& oneChoices, std::vector<uint8_t>& oneBlocks,
+                            GifLzw& two, const GifChoices& twoChoices,
+                            std::vector<uint8_t>& twoBlocks) {
+  oneBlocks.clear();
+  twoBlocks.clear();
+  SideCode a(one.table_, one.rowsInUse_, codeSize, oneChoices, oneBlocks);
+  SideCode b(two.table_, two.rowsInUse_, codeSize, twoChoices, twoBlocks);
+  if (!pixels.empty()) {
+    a.Begin(pixels[0]);
+    b.Begin(pixels[0]);
+  }
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    a.Step(pixels[i]);
+    b.Step(pixels[i]);
+  }
+  a.End(!pixels.empty());
+  b.End(!pixels.empty());
+}
+
+}  // namespace karvellon

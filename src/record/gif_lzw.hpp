@@ -35,6 +35,13 @@ class GifLzw {
   bool Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoices& choices,
               std::vector<uint8_t>& blocks, size_t limit = SIZE_MAX);
 
+  // Encode of the same pixels in two ways, with no limit, each by its own encoder, side by side:
+  // in the time of about one. `one` and `two` must be different encoders.
+  static void EncodeTogether(std::span<const uint8_t> pixels, int codeSize, GifLzw& one,
+                             const GifChoices& oneChoices, std::vector<uint8_t>& oneBlocks,
+                             GifLzw& two, const GifChoices& twoChoices,
+                             std::vector<uint8_t>& twoBlocks);
+
  private:
   // The table: the code of a string followed by an index, times 16 (the start of that code's
   // own row), 0 for none (no string made has a code that low). Only its first rowsInUse_ rows (one

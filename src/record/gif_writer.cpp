@@ -59,6 +59,7 @@ struct GifWriter::State {
   int height = 0;
   std::vector<uint8_t> shown;  // the picture after the last frame added
   GifLzw lzw;
+  GifLzw sideLzw;               // the second of two codes made side by side
   std::vector<uint8_t> blocks;  // the held frame's code, once encoded
   std::vector<uint8_t> other;   // another way to encode it
 
@@ -109,11 +110,15 @@ struct GifWriter::State {
     // their insides as they are and all around them transparent. They are made in turn, the
     // third only for a frame with such insides where the second lost, and the shortest kept;
     // one stops as soon as it is no shorter than the shortest so far.
-    lzw.Encode(areaPixels, codeSize,
-               Choices(FreePixel::kTransparentFirst, FreePixel::kTransparentFirst), blocks);
-    if (transparent != NO_TRANSPARENT_COLOR) {
-      if (lzw.Encode(areaPixels, codeSize, Choices(FreePixel::kOwnFirst, FreePixel::kOwnFirst),
-                     other, blocks.size()))
+    if (transparent == NO_TRANSPARENT_COLOR) {
+      lzw.Encode(areaPixels, codeSize,
+                 Choices(FreePixel::kTransparentFirst, FreePixel::kTransparentFirst), blocks);
+    } else {
+      GifLzw::EncodeTogether(areaPixels, codeSize, lzw,
+                             Choices(FreePixel::kTransparentFirst, FreePixel::kTransparentFirst),
+                             blocks, sideLzw, Choices(FreePixel::kOwnFirst, FreePixel::kOwnFirst),
+                             other);
+      if (other.size() < blocks.size())
         blocks.swap(other);
       else if (anyBetween && lzw.Encode(areaPixels, codeSize,
                                         Choices(FreePixel::kOwnFirst, FreePixel::kTransparent),

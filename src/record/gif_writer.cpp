@@ -107,9 +107,9 @@ struct GifWriter::State {
     // Unchanged pixels as transparent as they can be suits a frame of a few changes, as their
     // own colours where they can be suits one whose changes paint over an area of one colour
     // with that colour, and a frame that draws shapes over what was there may pack best with
-    // their insides as they are and all around them transparent. They are made in turn, the
-    // third only for a frame with such insides where the second lost, and the shortest kept;
-    // one stops as soon as it is no shorter than the shortest so far.
+    // their insides as they are and all around them transparent. The first two are made side
+    // by side and the shorter kept; the third, only for a frame with such insides where the
+    // second lost, stops as soon as it is no shorter than the first.
     if (transparent == NO_TRANSPARENT_COLOR) {
       lzw.Encode(areaPixels, codeSize,
                  Choices(FreePixel::kTransparentFirst, FreePixel::kTransparentFirst), blocks);

@@ -11,6 +11,28 @@ namespace {
 // costs more to send than a few pixels more in it.
 constexpr int kJoinGap = 32;
 
+uint64_t Eight(const uint8_t* p) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The first place where the `n` bytes of `a` and `b` differ, eight bytes at a time; n if none.
+int FirstDifference(const uint8_t* a, const uint8_t* b, int n) {
+  int i = 0;
+  while (i + 8 <= n && Eight(a + i) == Eight(b + i)) i += 8;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The last place where they differ, from the end; -1 if none.
+int LastDifference(const uint8_t* a, const uint8_t* b, int n) {
+  int i = n;
+  while (i >= 8 && Eight(a + i - 8) == Eight(b + i - 8)) i -= 8;
+  while (i > 0 && a[i - 1] == b[i - 1]) --i;
+  return i - 1;
+}
+
 }  // namespace
 
 std::vector<PictureRect> ChangedRects(std::span<const uint8_t> now, std::span<const uint8_t> shown,
@@ -18,23 +40,32 @@ std::vector<PictureRect> ChangedRects(std::span<const uint8_t> now, std::span<co
   std::vector<PictureRect> rects;
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (width <= 0 || height <= 0 || now.size() != pixels || shown.size() != pixels) return rects;
-  // Most frames change nothing: one comparison of the whole picture says so fastest.
-  if (std::memcmp(now.data(), shown.data(), pixels) == 0) return rects;
   const auto rowBytes = static_cast<size_t>(width);
+  const auto rowOf = [&](std::span<const uint8_t> picture, int y) {
+    return picture.data() + static_cast<size_t>(y) * rowBytes;
+  };
+  const auto same = [&](int y) {
+    return std::memcmp(rowOf(now, y), rowOf(shown, y), rowBytes) == 0;
+  };
+  // Only the rows from the first changed one to the last are looked at one by one; each row is
+  // compared once, and a picture that did not change costs one pass over it.
+  int top = 0;
+  while (top < height && same(top)) ++top;
+  if (top == height) return rects;
+  int bottom = height - 1;
+  while (bottom > top && same(bottom)) --bottom;
   PictureRect open{};
   bool isOpen = false;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* a = now.data() + static_cast<size_t>(y) * rowBytes;
-    const uint8_t* b = shown.data() + static_cast<size_t>(y) * rowBytes;
-    if (std::memcmp(a, b, rowBytes) == 0) {
+  for (int y = top; y <= bottom; ++y) {
+    const uint8_t* a = rowOf(now, y);
+    const uint8_t* b = rowOf(shown, y);
+    const int left = FirstDifference(a, b, width);
+    if (left == width) {
       if (isOpen) rects.push_back(open);
       isOpen = false;
       continue;
     }
-    int left = 0;
-    while (a[left] == b[left]) ++left;
-    int right = width - 1;
-    while (a[right] == b[right]) --right;
+    const int right = LastDifference(a, b, width);
     if (isOpen && left <= open.x + open.w + kJoinGap && right >= open.x - kJoinGap) {
       const int x0 = std::min(open.x, left);
       const int x1 = std::max(open.x + open.w - 1, right);

@@ -78,8 +78,8 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
     nextCode = kFirstFree;
   };
   // Copies of the caller's, which the writes of the code cannot reach.
-  const std::array<uint8_t, 32> firstOf = choices.first;
-  const std::array<uint8_t, 32> secondOf = choices.second;
+  const std::array<uint8_t, 256> firstOf = choices.first;
+  const std::array<uint8_t, 256> secondOf = choices.second;
   restart();
   out.Put(kClear, width);
   if (pixels.empty()) {
@@ -89,7 +89,9 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
   }
   uint16_t* table = table_.data();
   const uint8_t* in = pixels.data();
-  int prefix = firstOf[in[0] & 31];
+  // The string being matched by its row of the table, where the table holds each code as its
+  // row's start too (a code times 16: at most 65,520), which spares a multiplication a pixel.
+  size_t prefix = firstOf[in[0]] * 16u;
   // In stretches of pixels, the limit looked at between them.
   constexpr size_t kStretch = 4096;
   for (size_t from = 1; from < pixels.size(); from += kStretch) {
@@ -97,35 +99,38 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
       rowsInUse_ = nextCode;
       return false;
     }
-    const size_t to = std::min(pixels.size(), from + kStretch);
-    for (size_t i = from; i < to; ++i) {
-      // A free pixel extends the string as whichever the table knows, the preferred first.
-      const uint8_t pixel = in[i] & 31;
-      const int first = firstOf[pixel];
-      const int second = secondOf[pixel];
-      uint16_t* row = table + static_cast<size_t>(prefix) * 16;
-      if (row[first] != 0) {
-        prefix = row[first];
+    const uint8_t* at = in + from;
+    const uint8_t* const stop = in + std::min(pixels.size(), from + kStretch);
+    while (true) {
+      // Most pixels extend the string with their first choice: those alone, in a loop of their
+      // own.
+      size_t next = 0;
+      while (at != stop && (next = table[prefix + firstOf[*at]]) != 0) {
+        prefix = next;
+        ++at;
+      }
+      if (at == stop) break;
+      const uint8_t pixel = *at++;
+      const size_t first = firstOf[pixel];
+      // Else with the second, which the table may know instead.
+      if (const size_t other = table[prefix + secondOf[pixel]]; other != 0) {
+        prefix = other;
         continue;
       }
-      if (row[second] != 0) {
-        prefix = row[second];
-        continue;
-      }
-      out.Put(prefix, width);
+      out.Put(static_cast<int>(prefix / 16), width);
       if (nextCode < kMaxCodes) {
         if (nextCode >= (1 << width) && width < 12) ++width;
-        row[first] = static_cast<uint16_t>(nextCode++);
+        table[prefix + first] = static_cast<uint16_t>(nextCode++ * 16);
       }
       if (nextCode == kMaxCodes) {
         // The table is full: start afresh, so that it keeps learning what the picture holds.
         out.Put(kClear, width);
         restart();
       }
-      prefix = first;
+      prefix = first * 16;
     }
   }
-  out.Put(prefix, width);
+  out.Put(static_cast<int>(prefix / 16), width);
   // The decoder has read one code less than the encoder made: its table may still widen the
   // code by this last entry.
   if (nextCode >= (1 << width) && width < 12) ++width;
@@ -133,6 +138,105 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
   out.Finish();
   rowsInUse_ = nextCode;
   return blocks.size() < limit;
+}
+
+}  // namespace karvellon
+
+namespace karvellon {
+
+namespace {
+
+// One code being made, a pixel at a time, for coding two ways side by side: while one waits for
+// its table, the processor gets on with the other.
+class SideCode {
+ public:
+  // `blocks` empty.
+  SideCode(std::vector<uint16_t>& table, int& rowsInUse, int codeSize, const GifChoices& choices,
+           std::vector<uint8_t>& blocks)
+      : tableRows_(table),
+        rowsInUse_(rowsInUse),
+        codeSize_(codeSize),
+        firstOf_(choices.first),
+        secondOf_(choices.second),
+        out_(blocks) {
+    Restart();
+    out_.Put(1 << codeSize_, width_);
+  }
+
+  void Begin(uint8_t pixel) { prefix_ = firstOf_[pixel] * 16u; }
+
+  void Step(uint8_t pixel) {
+    uint16_t* table = tableRows_.data();
+    const size_t first = firstOf_[pixel];
+    if (const size_t next = table[prefix_ + first]; next != 0) {
+      prefix_ = next;
+      return;
+    }
+    if (const size_t other = table[prefix_ + secondOf_[pixel]]; other != 0) {
+      prefix_ = other;
+      return;
+    }
+    out_.Put(static_cast<int>(prefix_ / 16), width_);
+    if (nextCode_ < kMaxCodes) {
+      if (nextCode_ >= (1 << width_) && width_ < 12) ++width_;
+      table[prefix_ + first] = static_cast<uint16_t>(nextCode_++ * 16);
+    }
+    if (nextCode_ == kMaxCodes) {
+      out_.Put(1 << codeSize_, width_);
+      Restart();
+    }
+    prefix_ = first * 16;
+  }
+
+  // `any`: whether there were pixels at all.
+  void End(bool any) {
+    if (any) out_.Put(static_cast<int>(prefix_ / 16), width_);
+    if (any && nextCode_ >= (1 << width_) && width_ < 12) ++width_;
+    out_.Put((1 << codeSize_) + 1, width_);
+    out_.Finish();
+    rowsInUse_ = nextCode_;
+  }
+
+ private:
+  void Restart() {
+    rowsInUse_ = std::max(rowsInUse_, nextCode_);
+    std::fill_n(tableRows_.begin(), static_cast<size_t>(rowsInUse_) * 16, 0);
+    rowsInUse_ = 0;
+    width_ = codeSize_ + 1;
+    nextCode_ = (1 << codeSize_) + 2;
+  }
+
+  std::vector<uint16_t>& tableRows_;
+  int& rowsInUse_;
+  const int codeSize_;
+  const std::array<uint8_t, 256> firstOf_;
+  const std::array<uint8_t, 256> secondOf_;
+  BitWriter out_;
+  int width_ = 0;
+  int nextCode_ = 0;
+  size_t prefix_ = 0;
+};
+
+}  // namespace
+
+void GifLzw::EncodeTogether(std::span<const uint8_t> pixels, int codeSize, GifLzw& one,
+                            const GifChoices& oneChoices, std::vector<uint8_t>& oneBlocks,
+                            GifLzw& two, const GifChoices& twoChoices,
+                            std::vector<uint8_t>& twoBlocks) {
+  oneBlocks.clear();
+  twoBlocks.clear();
+  SideCode a(one.table_, one.rowsInUse_, codeSize, oneChoices, oneBlocks);
+  SideCode b(two.table_, two.rowsInUse_, codeSize, twoChoices, twoBlocks);
+  if (!pixels.empty()) {
+    a.Begin(pixels[0]);
+    b.Begin(pixels[0]);
+  }
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    a.Step(pixels[i]);
+    b.Step(pixels[i]);
+  }
+  a.End(!pixels.empty());
+  b.End(!pixels.empty());
 }
 
 }  // namespace karvellon

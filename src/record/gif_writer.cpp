@@ -35,6 +35,16 @@ constexpr std::array<uint8_t, 16> kEntryOf = EntriesOfColours();
 // A held pixel's colour with this bit set changed in the frame: it keeps its colour. Without,
 // it may also be the transparent index.
 constexpr uint8_t kChangedPixel = 0x10;
+// An unchanged pixel with this bit set lies between two changed ones on its row: inside a
+// shape the frame draws, say, rather than around it.
+constexpr uint8_t kBetweenChanges = 0x20;
+
+// How an unchanged pixel that may be transparent is written.
+enum class FreePixel {
+  kTransparentFirst,  // transparent, or its own colour where only that extends the string
+  kOwnFirst,          // the other way round
+  kTransparent,       // transparent only
+};
 
 std::string GifError(const char* what, int code) {
   return std::string(what) + ": " + (GifErrorString(code) ? GifErrorString(code) : "GIF error");
@@ -49,6 +59,7 @@ struct GifWriter::State {
   int height = 0;
   std::vector<uint8_t> shown;  // the picture after the last frame added
   GifLzw lzw;
+  GifLzw sideLzw;               // the second of two codes made side by side
   std::vector<uint8_t> blocks;  // the held frame's code, once encoded
   std::vector<uint8_t> other;   // another way to encode it
 
@@ -56,9 +67,11 @@ struct GifWriter::State {
   // can lengthen its delay instead of adding a frame.
   bool pending = false;
   PictureRect area;
-  // Row-major, area.w x area.h: each pixel's colour, kChangedPixel on those that changed.
+  // Row-major, area.w x area.h: each pixel's colour, kChangedPixel on those that changed,
+  // kBetweenChanges on the unchanged ones between them on a row.
   std::vector<uint8_t> areaPixels;
   int transparent = NO_TRANSPARENT_COLOR;
+  bool anyBetween = false;  // whether some pixel is marked kBetweenChanges
   int codeSize = 4;
   int delay = 0;
 
@@ -93,12 +106,25 @@ struct GifWriter::State {
     // code size, the code and a zero length.
     // Unchanged pixels as transparent as they can be suits a frame of a few changes, as their
     // own colours where they can be suits one whose changes paint over an area of one colour
-    // with that colour: both are made and the shorter kept.
-    // The second stops as soon as it is no shorter than the first.
-    lzw.Encode(areaPixels, codeSize, Choices(false), blocks);
-    if (transparent != NO_TRANSPARENT_COLOR &&
-        lzw.Encode(areaPixels, codeSize, Choices(true), other, blocks.size()))
-      blocks.swap(other);
+    // with that colour, and a frame that draws shapes over what was there may pack best with
+    // their insides as they are and all around them transparent. The first two are made side
+    // by side and the shorter kept; the third, only for a frame with such insides where the
+    // second lost, stops as soon as it is no shorter than the first.
+    if (transparent == NO_TRANSPARENT_COLOR) {
+      lzw.Encode(areaPixels, codeSize,
+                 Choices(FreePixel::kTransparentFirst, FreePixel::kTransparentFirst), blocks);
+    } else {
+      GifLzw::EncodeTogether(areaPixels, codeSize, lzw,
+                             Choices(FreePixel::kTransparentFirst, FreePixel::kTransparentFirst),
+                             blocks, sideLzw, Choices(FreePixel::kOwnFirst, FreePixel::kOwnFirst),
+                             other);
+      if (other.size() < blocks.size())
+        blocks.swap(other);
+      else if (anyBetween && lzw.Encode(areaPixels, codeSize,
+                                        Choices(FreePixel::kOwnFirst, FreePixel::kTransparent),
+                                        other, blocks.size()))
+        blocks.swap(other);
+    }
     const auto low = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
     const auto high = [](int v) { return static_cast<uint8_t>(v >> 8); };
     const std::array<uint8_t, 11> descriptor{0x2C,
@@ -120,23 +146,27 @@ struct GifWriter::State {
   }
 
   // What each held pixel may be written as: a changed one, or any without transparency, as
-  // its colour's entry; an unchanged one as that or the transparent index, `preferOwn` the
-  // first, unless its entry is beyond what the code size can name, when it is the transparent
-  // index.
-  GifChoices Choices(bool preferOwn) const {
+  // its colour's entry; an unchanged one as `between` says for those between changes on their
+  // row and `around` for the others, unless its entry is beyond what the code size can name,
+  // when it is the transparent index.
+  GifChoices Choices(FreePixel between, FreePixel around) const {
     GifChoices choices;
-    for (int colour = 0; colour < 16; ++colour) {
-      const uint8_t own = kEntryOf[colour];
-      choices.first[colour | kChangedPixel] = choices.second[colour | kChangedPixel] = own;
-      uint8_t& first = choices.first[colour];
-      uint8_t& second = choices.second[colour];
-      if (transparent == NO_TRANSPARENT_COLOR) {
+    for (int pixel = 0; pixel < 64; ++pixel) {
+      const uint8_t own = kEntryOf[pixel & 15];
+      const auto clear = static_cast<uint8_t>(transparent);
+      const FreePixel way = (pixel & kBetweenChanges) != 0 ? between : around;
+      uint8_t& first = choices.first[pixel];
+      uint8_t& second = choices.second[pixel];
+      if (transparent == NO_TRANSPARENT_COLOR || (pixel & kChangedPixel) != 0) {
         first = second = own;
-      } else if (own >= (1 << codeSize)) {
-        first = second = static_cast<uint8_t>(transparent);
+      } else if (own >= (1 << codeSize) || way == FreePixel::kTransparent) {
+        first = second = clear;
+      } else if (way == FreePixel::kOwnFirst) {
+        first = own;
+        second = clear;
       } else {
-        first = preferOwn ? own : static_cast<uint8_t>(transparent);
-        second = preferOwn ? static_cast<uint8_t>(transparent) : own;
+        first = clear;
+        second = own;
       }
     }
     return choices;
@@ -170,15 +200,56 @@ struct GifWriter::State {
     }
     // The changed pixels, marked, and the palette entries they use: only those inside the
     // changed rectangles can be.
+    // Eight pixels that are all as shown are passed over at once. Each row's first and last
+    // changed pixel are noted, and the unchanged ones between them marked.
     std::array<bool, 16> used{};
+    anyBetween = false;
+    int firstChange = 0;
+    int lastChange = 0;
+    const auto mark = [&](const uint8_t* now, const uint8_t* before, uint8_t* out, int from,
+                          int to) {
+      for (int x = from; x < to; ++x)
+        if (now[x] != before[x]) {
+          used[kEntryOf[out[x]]] = true;
+          out[x] |= kChangedPixel;
+          firstChange = std::min(firstChange, x);
+          lastChange = x;
+        }
+    };
     for (const PictureRect& rect : changed)
       for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const uint8_t* now = pixels.data() + at(rect.x, y);
+        const uint8_t* before = shown.data() + at(rect.x, y);
         uint8_t* out = held(rect.x, y);
-        for (int x = 0; x < rect.w; ++x)
-          if (pixels[at(rect.x + x, y)] != shown[at(rect.x + x, y)]) {
-            used[kEntryOf[out[x]]] = true;
-            out[x] |= kChangedPixel;
+        firstChange = rect.w;
+        lastChange = -1;
+        int x = 0;
+        for (; x + 8 <= rect.w; x += 8) {
+          uint64_t a = 0;
+          uint64_t b = 0;
+          std::memcpy(&a, now + x, 8);
+          std::memcpy(&b, before + x, 8);
+          if (a != b) mark(now, before, out, x, x + 8);
+        }
+        mark(now, before, out, x, rect.w);
+        // Eight at a time: the bit above kChangedPixel set wherever that is not.
+        constexpr uint64_t kChangedBits = 0x1010101010101010ull;
+        static_assert(kBetweenChanges == kChangedPixel << 1);
+        uint64_t unchanged = 0;
+        for (x = firstChange + 1; x + 8 <= lastChange; x += 8) {
+          uint64_t eight = 0;
+          std::memcpy(&eight, out + x, 8);
+          const uint64_t free = ~eight & kChangedBits;
+          eight |= free << 1;
+          unchanged |= free;
+          std::memcpy(out + x, &eight, 8);
+        }
+        for (; x < lastChange; ++x)
+          if ((out[x] & kChangedPixel) == 0) {
+            out[x] |= kBetweenChanges;
+            unchanged = 1;
           }
+        anyBetween = anyBetween || unchanged != 0;
       }
     // The transparent index: the lowest entry no changed pixel uses, which keeps the code size
     // as small as the changed pixels allow.
@@ -301,7 +372,7 @@ std::string GifWriter::Extend(int centiseconds) {
 
 bool GifWriter::Shows(std::span<const uint8_t> pixels) const {
   return state_ && !state_->shown.empty() && pixels.size() == state_->shown.size() &&
-         std::equal(pixels.begin(), pixels.end(), state_->shown.begin());
+         std::memcmp(pixels.data(), state_->shown.data(), pixels.size()) == 0;
 }
 
 std::string GifWriter::Finish() {

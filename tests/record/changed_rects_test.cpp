@@ -33,6 +33,13 @@ TEST(ChangedRects, CoverWhatChangedInFewRectangles) {
        {{0, 0, 10, 5}, {500, 5, 10, 5}}},
       {"touching rows near each other", {{0, 0, 10, 5}, {30, 5, 10, 5}}, {{0, 0, 40, 10}}},
       {"the last row's last pixel", {{639, 479, 1, 1}}, {{639, 479, 1, 1}}},
+      {"the first row's first pixel", {{0, 0, 1, 1}}, {{0, 0, 1, 1}}},
+      // Rows are compared eight pixels at a time: changes across and inside those eights.
+      {"two pixels across an eight", {{7, 3, 2, 1}}, {{7, 3, 2, 1}}},
+      {"one pixel inside an eight", {{613, 200, 1, 1}}, {{613, 200, 1, 1}}},
+      {"the first and the last row",
+       {{3, 0, 1, 1}, {3, 479, 1, 1}},
+       {{3, 0, 1, 1}, {3, 479, 1, 1}}},
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> shown(kScreenPixels, 1);
@@ -51,7 +58,8 @@ TEST(ChangedRects, CoverWhatChangedInFewRectangles) {
 }
 
 TEST(ChangedRects, PicturesOfAnySizeAndTheirBounds) {
-  // A 7 x 5 picture: a change in the first column of row 1 and the last pixel of row 4.
+  // A 7 x 5 picture, rows shorter than eight pixels: a change in the first column of row 1 and
+  // the last pixel of row 4.
   const std::vector<uint8_t> shown(7 * 5, 3);
   std::vector<uint8_t> now = shown;
   now[1 * 7 + 0] = 4;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace karvellon {
@@ -49,6 +50,37 @@ TEST(GifLzw, ALimitStopsACodeThatCannotBeShorterAndChangesNoOther) {
   std::vector<uint8_t> again;
   EXPECT_TRUE(lzw.Encode(pixels, 3, choices, again));
   EXPECT_EQ(again, whole);
+}
+
+// Two codes made side by side are each the code made alone, whatever the pixels: none, the
+// stripes, and noise enough to fill the table and start it afresh many times; and the
+// encoders go on to make the same codes alone afterwards.
+TEST(GifLzw, TwoCodesMadeSideBySideAreEachTheCodeMadeAlone) {
+  GifChoices ownOrSeventh = SeventhOrOwn();
+  std::swap(ownOrSeventh.first, ownOrSeventh.second);
+  std::vector<uint8_t> noise(200000);
+  uint32_t state = 12345;
+  for (uint8_t& pixel : noise) {
+    state = state * 1103515245u + 12345u;
+    pixel = static_cast<uint8_t>((state >> 16) % 8 | ((state >> 28) & 1 ? 16 : 0));
+  }
+  const std::vector<std::vector<uint8_t>> pictures{{}, {3}, Stripes(), noise};
+  GifLzw one;
+  GifLzw two;
+  for (const std::vector<uint8_t>& pixels : pictures) {
+    std::vector<uint8_t> aloneOne;
+    std::vector<uint8_t> aloneTwo;
+    ASSERT_TRUE(one.Encode(pixels, 3, SeventhOrOwn(), aloneOne));
+    ASSERT_TRUE(one.Encode(pixels, 3, ownOrSeventh, aloneTwo));
+    std::vector<uint8_t> sideOne{1, 2, 3};
+    std::vector<uint8_t> sideTwo;
+    GifLzw::EncodeTogether(pixels, 3, one, SeventhOrOwn(), sideOne, two, ownOrSeventh, sideTwo);
+    EXPECT_EQ(sideOne, aloneOne) << pixels.size() << " pixels";
+    EXPECT_EQ(sideTwo, aloneTwo) << pixels.size() << " pixels";
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(two.Encode(pixels, 3, SeventhOrOwn(), after));
+    EXPECT_EQ(after, aloneOne) << pixels.size() << " pixels";
+  }
 }
 
 }  // namespace

@@ -296,6 +296,25 @@ TEST(GifWriter, EveryPictureComesBackWhateverItsCodeMustHold) {
   pictures.push_back(picture);
   picture[kScreenPixels - 1] ^= 1;  // one pixel, the last
   pictures.push_back(picture);
+  // Outlines drawn over a box of one colour speckled with others, some beyond what the
+  // outlines' code can name: unchanged pixels between changed ones on their rows, of every
+  // kind, and rows whose changes lie on one eight of pixels or across several.
+  const auto at = [](int x, int y) { return static_cast<size_t>(y) * kScreenWidth + x; };
+  std::fill(picture.begin(), picture.end(), 1);
+  for (int y = 200; y < 330; ++y)
+    for (int x = 101; x < 403; ++x) picture[at(x, y)] = 12;
+  for (int i = 0; i < 500; ++i)
+    picture[at(101 + noise.Next(302), 200 + noise.Next(130))] =
+        static_cast<uint8_t>(noise.Next(16));
+  pictures.push_back(picture);
+  for (int inset = 0; inset < 60; inset += 7)
+    for (int x = 101 + inset; x < 403 - inset; ++x)
+      for (int y = 200 + inset; y < 330 - inset; ++y)
+        if (x == 101 + inset || x == 402 - inset || y == 200 + inset || y == 329 - inset)
+          picture[at(x, y)] = 9;
+  picture[at(250, 265)] = 9;
+  picture[at(252, 265)] = 9;
+  pictures.push_back(picture);
 
   GifWriter writer;
   ASSERT_EQ(writer.Open(file.path, kScreenWidth, kScreenHeight), "");

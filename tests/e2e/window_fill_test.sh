@@ -21,9 +21,17 @@ start_x_at() {
   wait_until "$patience" xdotool getdisplaygeometry >/dev/null 2>&1 || fail "$1: Xvfb does not answer"
 }
 
-# shows_closing X Y W H MODE: the root window shows the closing screen there by MODE's rule.
+# shows_closing X Y W H MODE: the screen shows the closing screen there by MODE's rule. With
+# $own_window set, only the program's window is captured (X Y are then 0 0): a small capture is
+# taken and read quickly, so that a loaded machine still looks while the closing screen is up.
+own_window=
 shows_closing() {
-  root_xwd || return 1
+  if [[ -n $own_window ]]; then
+    xwd -id "$wid" -silent >"$work/root.xwd" 2>/dev/null || return 1
+    set -- 0 0 "${@:3}"
+  else
+    root_xwd || return 1
+  fi
   "$check" "$work/root.xwd" "$work/shots/closing.png" "$@" >"$work/check.log" 2>&1
 }
 
@@ -38,7 +46,9 @@ cases=(
 for c in "${cases[@]}"; do
   read -r size x y w h mode how <<<"$c"
   start_x_at "$size"
+  own_window=
   if [[ $how == window ]]; then
+    own_window=yes
     start_karvellon --mute
     wait_for_window
     # The toolkit may place its new window after it is mapped, and so after our move: ask

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { fileUrl, finish, openPage, poll, stillPicture, waitForEvent } from './harness.mjs';
+import { fileUrl, finish, kPatience, openPage, poll, stillPicture, waitForEvent } from './harness.mjs';
 import { sharedSession } from './session.mjs';
 
 const session = sharedSession();
@@ -131,6 +131,9 @@ test('only changed rows are redrawn, and nothing while nothing changes', async (
   await waitForEvent(page, (event) => event.event === 'stage' && event.name === 'tour');
   await page.evaluate(() => { window.puts = []; });
   await waitForEvent(page, (event, n) => event.event === 'step' && event.n >= n, 3);
+  // The show runs a little ahead of what is shown: on a loaded machine the steps can be traced
+  // before their pictures are put. Wait for those.
+  await page.waitForFunction(() => window.puts.length > 0, null, { timeout: kPatience });
   const touring = await page.evaluate(() => window.puts);
   assert.ok(touring.length > 0, 'the tour was drawn');
   assert.ok(touring.every((put) => put.rows < 480), 'a tour step redraws part of the picture');

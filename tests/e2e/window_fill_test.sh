@@ -21,18 +21,32 @@ start_x_at() {
   wait_until "$patience" xdotool getdisplaygeometry >/dev/null 2>&1 || fail "$1: Xvfb does not answer"
 }
 
-# shows_closing X Y W H MODE: the screen shows the closing screen there by MODE's rule. With
-# $own_window set, only the program's window is captured (X Y are then 0 0): a small capture is
-# taken and read quickly, so that a loaded machine still looks while the closing screen is up.
+# capture FILE: the screen, or with $own_window set only the program's window, into FILE.
 own_window=
-shows_closing() {
+capture() {
   if [[ -n $own_window ]]; then
-    xwd -id "$wid" -silent >"$work/root.xwd" 2>/dev/null || return 1
-    set -- 0 0 "${@:3}"
+    xwd -id "$wid" -silent >"$1" 2>/dev/null
   else
-    root_xwd || return 1
+    xwd -root -silent >"$1" 2>/dev/null
   fi
-  "$check" "$work/root.xwd" "$work/shots/closing.png" "$@" >"$work/check.log" 2>&1
+}
+
+# last_still_picture: captures the screen again and again while the program runs, and keeps in
+# $work/still.xwd the last capture that equals the one before it. The closing screen is the
+# picture held last, for seconds; the check of a capture (slow, in the area mode, on a loaded
+# machine) is made afterwards, so that no capture is missed while an earlier one is checked.
+last_still_picture() {
+  rm -f "$work/still.xwd" "$work/before.xwd"
+  local deadline=$((SECONDS + patience))
+  while running && ((SECONDS < deadline)); do
+    capture "$work/now.xwd" || break
+    if [[ -s $work/before.xwd ]] && cmp -s "$work/now.xwd" "$work/before.xwd"; then
+      cp "$work/now.xwd" "$work/still.xwd"
+    fi
+    mv "$work/now.xwd" "$work/before.xwd"
+    sleep 0.1
+  done
+  [[ -s $work/still.xwd ]]
 }
 
 # SIZE X Y W H MODE [window]: the screen's size, where the picture must lie, how it is drawn;
@@ -65,11 +79,13 @@ for c in "${cases[@]}"; do
     wait_for_window
   fi
   type_keys q || fail "$size: could not type q"
-  wait_until "$patience" shows_closing "$x" "$y" "$w" "$h" "$mode" ||
-    fail "$size: the closing screen is not shown $mode at ${w}x$h+$x+$y: $(cat "$work/check.log")" \
-      "(the window: $(xdotool getwindowgeometry "$wid" 2>&1 | tr '\n' ' '), the program running: $(running && echo yes || echo no))"
-  echo "$size: the closing screen shown $mode at ${w}x$h+$x+$y"
+  last_still_picture || fail "$size: no picture held still until the program ended"
   wait_for_exit || fail "$size: still running after the closing screen"
+  # A capture of the window alone has the picture at its own 0,0.
+  if [[ -n $own_window ]]; then at=(0 0); else at=("$x" "$y"); fi
+  "$check" "$work/still.xwd" "$work/shots/closing.png" "${at[@]}" "$w" "$h" "$mode" >"$work/check.log" 2>&1 ||
+    fail "$size: the closing screen is not shown $mode at ${w}x$h+$x+$y: $(cat "$work/check.log")"
+  echo "$size: the closing screen shown $mode at ${w}x$h+$x+$y"
   ((status == 0)) || fail "$size: exit status $status"
   stop_x
 done

@@ -50,6 +50,19 @@ class BitWriter {
   size_t blockStart_ = kNoBlock;
 };
 
+// A pixel that extends the string by neither choice: the string's code goes out, and the string
+// with the pixel's first choice is learnt while the table has room. Gives whether the table is
+// now full (the caller then clears it).
+bool PutAndLearn(BitWriter& out, uint16_t* table, size_t prefix, size_t first, int& nextCode,
+                 int& width) {
+  out.Put(static_cast<int>(prefix / 16), width);
+  if (nextCode < kMaxCodes) {
+    if (nextCode >= (1 << width) && width < 12) ++width;
+    table[prefix + first] = static_cast<uint16_t>(nextCode++ * 16);
+  }
+  return nextCode == kMaxCodes;
+}
+
 }  // namespace
 
 GifLzw::GifLzw() : table_(kMaxCodes * 16) {}
@@ -117,12 +130,7 @@ bool GifLzw::Encode(std::span<const uint8_t> pixels, int codeSize, const GifChoi
         prefix = other;
         continue;
       }
-      out.Put(static_cast<int>(prefix / 16), width);
-      if (nextCode < kMaxCodes) {
-        if (nextCode >= (1 << width) && width < 12) ++width;
-        table[prefix + first] = static_cast<uint16_t>(nextCode++ * 16);
-      }
-      if (nextCode == kMaxCodes) {
+      if (PutAndLearn(out, table, prefix, first, nextCode, width)) {
         // The table is full: start afresh, so that it keeps learning what the picture holds.
         out.Put(kClear, width);
         restart();
@@ -176,12 +184,7 @@ class SideCode {
       prefix_ = other;
       return;
     }
-    out_.Put(static_cast<int>(prefix_ / 16), width_);
-    if (nextCode_ < kMaxCodes) {
-      if (nextCode_ >= (1 << width_) && width_ < 12) ++width_;
-      table[prefix_ + first] = static_cast<uint16_t>(nextCode_++ * 16);
-    }
-    if (nextCode_ == kMaxCodes) {
+    if (PutAndLearn(out_, table, prefix_, first, nextCode_, width_)) {
       out_.Put(1 << codeSize_, width_);
       Restart();
     }

@@ -181,6 +181,8 @@ test('?scale=N shows N device pixels a pixel as far as it fits, and says when it
   ];
   for (const c of cases) {
     const page = await openPage(session.browser, `${session.server.url}?${c.query}`, { viewport: { width: c.width, height: c.height } });
+    // The first fit comes in a task of its own after the first layout, which may be after 'load'.
+    await page.waitForFunction(() => window.karvellonShow && window.karvellonShow.screen.plan());
     const shown = await page.evaluate(() => ({
       width: document.getElementById('screen').getBoundingClientRect().width,
       note: document.getElementById('note').textContent,

@@ -195,6 +195,8 @@ class Decoder {
 }  // namespace
 
 void DecodeMacro(std::string_view text, std::vector<MacroOp>& ops) {
+  // Every command takes at least one character, and the end (or a fault) one operation more.
+  ops.reserve(ops.size() + text.size() + 1);
   Decoder(text, ops).DecodeAll();
 }
 

@@ -119,12 +119,12 @@ class DrawingSurface {
 
  private:
   // A queue slot, left as it is when made: slots are written before they are read, and clearing
-  // a whole queue on each new surface would cost more than most paints. It holds an entry's
-  // row, first column, length and direction in 16 bits each, written and read as one word (a
-  // word read back from narrower stores would wait for them).
+  // a whole queue on each new surface would cost more than most paints. It holds an entry: the
+  // row it was made on (as the index of its first pixel), its first column, its length, and its
+  // direction as the step to the row it leads to (kScreenWidth down, -kScreenWidth up).
   struct PaintSlot {
     PaintSlot() {}  // not "= default", which would have the queue zeroed
-    uint64_t entry;
+    int32_t row, first, length, step;
   };
   template <typename Scan>
   friend class PaintWalk;  // the flood paint's walk (surface_paint.cpp)

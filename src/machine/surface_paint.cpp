@@ -30,23 +30,6 @@ enum class RowClass {
   kMixed,          // anything else: the general case
 };
 
-// A queue entry: the row it was made on, its columns, and the direction it leads in. It waits
-// in the queue packed in one word (DrawingSurface::PaintSlot).
-struct Entry {
-  int y, first, length, direction;  // direction +1 down, -1 up
-};
-
-uint64_t Pack(const Entry& e) {
-  return uint64_t{static_cast<uint16_t>(e.y)} | uint64_t{static_cast<uint16_t>(e.first)} << 16 |
-         uint64_t{static_cast<uint16_t>(e.length)} << 32 |
-         uint64_t{static_cast<uint16_t>(e.direction)} << 48;
-}
-
-Entry Unpack(uint64_t word) {
-  return {static_cast<int16_t>(word), static_cast<int16_t>(word >> 16),
-          static_cast<int16_t>(word >> 32), static_cast<int16_t>(word >> 48)};
-}
-
 struct PaintedRun {
   int end;  // the far end of the run (rightmost, or leftmost for a leftward run)
   bool changed;
@@ -54,7 +37,17 @@ struct PaintedRun {
 
 }  // namespace
 
-// Each level's walk is one function (flattened below).
+// The walk's moving parts: the queue's two ends (entries taken and entries queued since the
+// paint began) and what is left of the time to the next sync point when it was last set.
+struct WalkEnds {
+  size_t head;
+  size_t tail;
+  Nanos budget;
+};
+
+// Each level's walk is two functions (flattened below): the loop, with the rows settled in one
+// look, and the general case, out of line. The loop keeps its ends in locals, which stay in
+// registers, and hands them over in memory to the general case and back.
 #define KARVELLON_WALK inline
 
 template <typename Scan>
@@ -66,70 +59,65 @@ class PaintWalk {
         mask_(surface.paintQueueCapacity_ - 1),
         clock_(surface.clock_),
         paint_(paint),
-        border_(border),
-        budget_(clock_.UntilSync()) {}
+        border_(border) {}
 
-  KARVELLON_WALK void Run(int x, int y) {
-    uint8_t* row = Row(y);
-    const int right = PaintRight(row, x).end;
-    const int left = PaintLeft(row, x - 1).end;
+  // `general` is the level's out-of-line call of General.
+  template <typename GeneralCase>
+  KARVELLON_WALK void Run(int x, int y, GeneralCase general) {
+    WalkEnds ends{0, 0, clock_.UntilSync()};
+    const int at = y * kScreenWidth;
+    uint8_t* row = pixels_ + at;
+    const int right = PaintRight(ends, row, x).end;
+    const int left = PaintLeft(ends, row, x - 1).end;
     const int length = right - left + 1;
     // The seed segment going up is taken first, and what it queues waits behind the segment
     // going down.
-    Push(y, left, length, -1);
-    Push(y, left, length, +1);
-    while (head_ != tail_) {
-      const Entry entry = Unpack(queue_[head_++ & mask_].entry);
-      Process(entry.y + entry.direction, entry.first, entry.length, entry.direction);
+    Push(ends, at, left, length, -kScreenWidth);
+    Push(ends, at, left, length, +kScreenWidth);
+    WalkEnds handed;
+    while (ends.head != ends.tail) {
+      const DrawingSurface::PaintSlot entry = queue_[ends.head++ & mask_];
+      const int next = entry.row + entry.step;
+      if (static_cast<unsigned>(next) >= unsigned{kScreenPixels}) continue;  // off the screen
+      uint8_t* const to = pixels_ + next;
+      switch (Classify(to, entry.first, entry.length)) {
+        case RowClass::kAllBorder:
+          break;
+        case RowClass::kOpenChanges:
+          Fill(to + entry.first, static_cast<size_t>(entry.length));
+          Charge(ends, entry.length);
+          Push(ends, next, entry.first, entry.length, entry.step);
+          break;
+        case RowClass::kOpenUnchanged:
+          Charge(ends, entry.length);
+          break;
+        case RowClass::kMixed:
+          handed = ends;
+          general(*this, handed, next, entry.first, entry.length, entry.step);
+          ends = handed;
+          break;
+      }
     }
-    Flush();
+    Flush(ends.budget);
   }
 
- private:
-  KARVELLON_WALK uint8_t* Row(int y) { return pixels_ + static_cast<ptrdiff_t>(y) * kScreenWidth; }
-
-  KARVELLON_WALK RowClass Classify(const uint8_t* row, int first, int length) {
+  // The general case: the row that starts at pixel `at`, under the columns first to
+  // first + length - 1, reached going `step` (a row down or up).
+  KARVELLON_WALK void General(WalkEnds& ends, int at, int first, int length, int step) {
+    uint8_t* const row = pixels_ + at;
     const int last = first + length - 1;
-    if ((first != kClipLeft && row[first - 1] != border_) ||
-        (last != kClipRight && row[last + 1] != border_))
-      return RowClass::kMixed;
-    const SpanLook look = Scan::Look(row + first, static_cast<size_t>(length), paint_, border_);
-    if (look.allBorder) return RowClass::kAllBorder;
-    if (look.anyBorder) return RowClass::kMixed;
-    return look.changed ? RowClass::kOpenChanges : RowClass::kOpenUnchanged;
-  }
-
-  // Row y under the columns first to first + length - 1, reached going `direction`.
-  KARVELLON_WALK void Process(int y, int first, int length, int direction) {
-    if (y < kClipTop || y > kClipBottom) return;
-    uint8_t* row = Row(y);
-    const int last = first + length - 1;
-    switch (Classify(row, first, length)) {
-      case RowClass::kAllBorder:
-        return;
-      case RowClass::kOpenChanges:
-        Fill(row + first, static_cast<size_t>(length));
-        Charge(length);
-        Push(y, first, length, direction);
-        return;
-      case RowClass::kOpenUnchanged:
-        Charge(length);
-        return;
-      case RowClass::kMixed:
-        break;
-    }
     int x = first +
             static_cast<int>(Scan::BorderFrom(row + first, static_cast<size_t>(length), border_));
     if (x > last) return;
-    const PaintedRun rightward = PaintRight(row, x);
+    const PaintedRun rightward = PaintRight(ends, row, x);
     PaintedRun leftward{x, false};
-    if (x == first) leftward = PaintLeft(row, first - 1);
+    if (x == first) leftward = PaintLeft(ends, row, first - 1);
     // A run reaching past the entry's left end may open up space back where we came from.
     if (first - leftward.end >= 2 && leftward.changed)
-      Push(y, leftward.end, first - leftward.end, -direction);
+      Push(ends, at, leftward.end, first - leftward.end, -step);
     // Only runs that changed the picture spread; that keeps the fill from revisiting rows.
     if (rightward.changed || leftward.changed)
-      Push(y, leftward.end, rightward.end - leftward.end + 1, direction);
+      Push(ends, at, leftward.end, rightward.end - leftward.end + 1, step);
     int lastEnd = rightward.end;
     x = rightward.end + 2;  // the pixel after a run is a border pixel or off the surface
     while (x <= last) {
@@ -137,35 +125,46 @@ class PaintWalk {
         ++x;
         continue;
       }
-      const PaintedRun run = PaintRight(row, x);
-      if (run.changed) Push(y, x, run.end - x + 1, direction);
+      const PaintedRun run = PaintRight(ends, row, x);
+      if (run.changed) Push(ends, at, x, run.end - x + 1, step);
       lastEnd = run.end;
       x = run.end + 2;
     }
     // A run reaching 2 or more pixels past the entry's right end may open up space back there.
-    if (lastEnd >= last + 2) Push(y, last + 2, lastEnd - last - 1, -direction);
+    if (lastEnd >= last + 2) Push(ends, at, last + 2, lastEnd - last - 1, -step);
+  }
+
+ private:
+  KARVELLON_WALK RowClass Classify(const uint8_t* row, int first, int length) {
+    const int last = first + length - 1;
+    if ((first != kClipLeft && row[first - 1] != border_) ||
+        (last != kClipRight && row[last + 1] != border_))
+      return RowClass::kMixed;
+    const SpanLook look = Scan::Look(row + first, static_cast<size_t>(length), paint_, border_);
+    if (!look.anyBorder) return look.changed ? RowClass::kOpenChanges : RowClass::kOpenUnchanged;
+    return look.allBorder ? RowClass::kAllBorder : RowClass::kMixed;
   }
 
   // Paints from x rightwards through open pixels; x itself must be open.
-  KARVELLON_WALK PaintedRun PaintRight(uint8_t* row, int x) {
+  KARVELLON_WALK PaintedRun PaintRight(WalkEnds& ends, uint8_t* row, int x) {
     uint8_t* start = row + x;
     const OpenRun run =
         Scan::OpenRunFrom(start, static_cast<size_t>(kScreenWidth - x), paint_, border_);
     if (run.changed) Fill(start, run.length);
-    Charge(static_cast<int>(run.length));
+    Charge(ends, static_cast<int>(run.length));
     return {x + static_cast<int>(run.length) - 1, run.changed};
   }
 
   // Paints from x leftwards through open pixels; the run is empty when x is not open. Returns
   // the leftmost painted column (x + 1 when empty). An empty run charges nothing, which is the
   // same as charging it: after the seed's first run the budget is never spent (see Charge).
-  KARVELLON_WALK PaintedRun PaintLeft(uint8_t* row, int x) {
+  KARVELLON_WALK PaintedRun PaintLeft(WalkEnds& ends, uint8_t* row, int x) {
     if (x < kClipLeft || row[x] == border_) return {x + 1, false};
     const OpenRun run =
         Scan::OpenRunBackFrom(row + x, static_cast<size_t>(x - kClipLeft + 1), paint_, border_);
     const int left = x - static_cast<int>(run.length) + 1;
     if (run.changed) Fill(row + left, run.length);
-    Charge(static_cast<int>(run.length));
+    Charge(ends, static_cast<int>(run.length));
     return {left, run.changed};
   }
 
@@ -176,12 +175,14 @@ class PaintWalk {
       Scan::Fill(p, n, paint_);
   }
 
-  KARVELLON_WALK void Push(int y, int first, int length, int direction) {
-    if (tail_ - head_ > mask_) {
-      Flush();  // what was painted stays painted, and charged
-      RaiseFault(kOutOfMemory);
-    }
-    queue_[tail_++ & mask_].entry = Pack(Entry{y, first, length, direction});
+  // An entry for the row that starts at pixel `at`, leading `step` on.
+  KARVELLON_WALK void Push(WalkEnds& ends, int at, int first, int length, int step) {
+    if (ends.tail - ends.head > mask_) Overflow(ends.budget);
+    DrawingSurface::PaintSlot& slot = queue_[ends.tail++ & mask_];
+    slot.row = at;
+    slot.first = first;
+    slot.length = length;
+    slot.step = step;
   }
 
   // The runs' time is taken from a budget, the time left to the next sync point when the
@@ -189,15 +190,21 @@ class PaintWalk {
   // sync point. Afterwards the budget is the time to the next one, never 0 or less. The clock
   // is charged nothing else while the walk runs, so the time it has left to the sync point is
   // still what the budget was set from.
-  KARVELLON_WALK void Charge(int pixels) {
-    budget_ -= static_cast<Nanos>(pixels) * kCosts.pixel;
-    if (budget_ <= 0) [[unlikely]]
-      Flush();
+  KARVELLON_WALK void Charge(WalkEnds& ends, int pixels) {
+    ends.budget -= static_cast<Nanos>(pixels) * kCosts.pixel;
+    if (ends.budget <= 0) [[unlikely]]
+      ends.budget = Flush(ends.budget);
   }
 
-  KARVELLON_WALK void Flush() {
-    clock_.Charge(clock_.UntilSync() - budget_);
-    budget_ = clock_.UntilSync();
+  // Charges the clock what was taken of `budget`; returns the time to the next sync point.
+  [[gnu::noinline]] Nanos Flush(Nanos budget) {
+    clock_.Charge(clock_.UntilSync() - budget);
+    return clock_.UntilSync();
+  }
+
+  [[noreturn, gnu::noinline, gnu::cold]] void Overflow(Nanos budget) {
+    Flush(budget);  // what was painted stays painted, and charged
+    RaiseFault(kOutOfMemory);
   }
 
   uint8_t* const pixels_;
@@ -206,29 +213,30 @@ class PaintWalk {
   VirtualClock& clock_;
   const uint8_t paint_;
   const uint8_t border_;
-  size_t head_ = 0;  // entries taken and entries queued since the paint began
-  size_t tail_ = 0;
-  Nanos budget_;  // what is left of the time to the next sync point when it was set
 };
 
 #undef KARVELLON_WALK
 
 namespace {
 
-[[gnu::noinline, gnu::flatten]] void FloodScalar(DrawingSurface& surface, int x, int y,
-                                                 uint8_t paint, uint8_t border) {
-  PaintWalk<ScalarScan>(surface, paint, border).Run(x, y);
-}
+// Each level: the general case out of line, and the walk that calls it.
+#define KARVELLON_LEVEL(Scan, Name, ...)                                                \
+  [[gnu::noinline, gnu::flatten]] __VA_ARGS__ void General##Name(                       \
+      PaintWalk<Scan>& walk, WalkEnds& ends, int at, int first, int length, int step) { \
+    walk.General(ends, at, first, length, step);                                        \
+  }                                                                                     \
+  [[gnu::noinline, gnu::flatten]] __VA_ARGS__ void Flood##Name(                         \
+      DrawingSurface& surface, int x, int y, uint8_t paint, uint8_t border) {           \
+    PaintWalk<Scan>(surface, paint, border).Run(x, y, General##Name);                   \
+  }
+
+KARVELLON_LEVEL(ScalarScan, Scalar)
 #if defined(KARVELLON_X86_LEVELS)
-[[gnu::noinline, gnu::flatten]] void FloodSse2(DrawingSurface& surface, int x, int y, uint8_t paint,
-                                               uint8_t border) {
-  PaintWalk<Sse2Scan>(surface, paint, border).Run(x, y);
-}
-[[gnu::noinline, gnu::flatten]] __attribute__((target("avx2"))) void FloodAvx2(
-    DrawingSurface& surface, int x, int y, uint8_t paint, uint8_t border) {
-  PaintWalk<Avx2Scan>(surface, paint, border).Run(x, y);
-}
+KARVELLON_LEVEL(Sse2Scan, Sse2)
+KARVELLON_LEVEL(Avx2Scan, Avx2, __attribute__((target("avx2"))))
 #endif
+
+#undef KARVELLON_LEVEL
 
 }  // namespace
 

@@ -214,10 +214,14 @@ struct Avx2Scan {
     if (n < 32) return Sse2Scan::Look(p, n, paint, border);
     const __m256i borders = _mm256_set1_epi8(static_cast<char>(border));
     const __m256i paints = _mm256_set1_epi8(static_cast<char>(paint));
-    // Border bytes or-ed up, paint bytes and-ed up: 128 pixels a step, then 32 a step, then the
-    // last 32 (overlapping what was seen).
-    __m256i any = _mm256_setzero_si256(), painted = _mm256_set1_epi8(-1);
-    size_t i = 0;
+    // Border bytes or-ed up, paint bytes and-ed up: the first 32 and the last 32 (which may
+    // overlap), then 128 pixels a step and 32 a step in between.
+    const __m256i head = Load(p), tail = Load(p + n - 32);
+    __m256i any =
+        _mm256_or_si256(_mm256_cmpeq_epi8(head, borders), _mm256_cmpeq_epi8(tail, borders));
+    __m256i painted =
+        _mm256_and_si256(_mm256_cmpeq_epi8(head, paints), _mm256_cmpeq_epi8(tail, paints));
+    size_t i = 32;
     for (; i + 128 < n; i += 128) {
       const __m256i a = Load(p + i), b = Load(p + i + 32), c = Load(p + i + 64),
                     d = Load(p + i + 96);
@@ -231,12 +235,10 @@ struct Avx2Scan {
               _mm256_and_si256(_mm256_cmpeq_epi8(a, paints), _mm256_cmpeq_epi8(b, paints)),
               _mm256_and_si256(_mm256_cmpeq_epi8(c, paints), _mm256_cmpeq_epi8(d, paints))));
     }
-    for (;; i += 32) {
-      const bool last = i + 32 >= n;
-      const __m256i v = Load(last ? p + n - 32 : p + i);
+    for (; i + 32 < n; i += 32) {
+      const __m256i v = Load(p + i);
       any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v, borders));
       painted = _mm256_and_si256(painted, _mm256_cmpeq_epi8(v, paints));
-      if (last) break;
     }
     const bool anyBorder = _mm256_movemask_epi8(any) != 0;
     // Only a span holding border can be all border: then a second look (a region's last row).

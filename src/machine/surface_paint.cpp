@@ -106,8 +106,9 @@ class PaintWalk {
   KARVELLON_WALK void General(WalkEnds& ends, int at, int first, int length, int step) {
     uint8_t* const row = pixels_ + at;
     const int last = first + length - 1;
-    int x = first +
-            static_cast<int>(Scan::BorderFrom(row + first, static_cast<size_t>(length), border_));
+    int x = first;
+    if (row[first] == border_)
+      x += static_cast<int>(Scan::BorderFrom(row + first, static_cast<size_t>(length), border_));
     if (x > last) return;
     const PaintedRun rightward = PaintRight(ends, row, x);
     PaintedRun leftward{x, false};
@@ -141,8 +142,9 @@ class PaintWalk {
         (last != kClipRight && row[last + 1] != border_))
       return RowClass::kMixed;
     const SpanLook look = Scan::Look(row + first, static_cast<size_t>(length), paint_, border_);
-    if (!look.anyBorder) return look.changed ? RowClass::kOpenChanges : RowClass::kOpenUnchanged;
-    return look.allBorder ? RowClass::kAllBorder : RowClass::kMixed;
+    if (!look.anyBorder())
+      return look.changed() ? RowClass::kOpenChanges : RowClass::kOpenUnchanged;
+    return look.allBorder() ? RowClass::kAllBorder : RowClass::kMixed;
   }
 
   // Paints from x rightwards through open pixels; x itself must be open.

@@ -29,10 +29,17 @@ struct OpenRun {
 
 // What n pixels (1 or more) hold: a border pixel, only border pixels, a pixel that is not the
 // paint colour.
-struct SpanLook {
-  bool anyBorder;
-  bool allBorder;
-  bool changed;
+// Kept as bits of one byte, which stays in a register where the levels' paths meet.
+class SpanLook {
+ public:
+  constexpr SpanLook(bool anyBorder, bool allBorder, bool changed)
+      : bits_(static_cast<uint8_t>(anyBorder | allBorder << 1 | changed << 2)) {}
+  constexpr bool anyBorder() const { return (bits_ & 1) != 0; }
+  constexpr bool allBorder() const { return (bits_ & 2) != 0; }
+  constexpr bool changed() const { return (bits_ & 4) != 0; }
+
+ private:
+  uint8_t bits_;
 };
 
 // The scanners read up to this many bytes past the last pixel they are given, and never past
@@ -64,13 +71,13 @@ struct ScalarScan {
     return i;
   }
   KARVELLON_LEAF SpanLook Look(const uint8_t* p, size_t n, uint8_t paint, uint8_t border) {
-    SpanLook look{false, true, false};
+    bool anyBorder = false, allBorder = true, changed = false;
     for (size_t i = 0; i < n; ++i) {
-      look.anyBorder = look.anyBorder || p[i] == border;
-      look.allBorder = look.allBorder && p[i] == border;
-      look.changed = look.changed || p[i] != paint;
+      anyBorder = anyBorder || p[i] == border;
+      allBorder = allBorder && p[i] == border;
+      changed = changed || p[i] != paint;
     }
-    return look;
+    return {anyBorder, allBorder, changed};
   }
   // n bytes of `value`, any length.
   KARVELLON_LEAF void Fill(uint8_t* p, size_t n, uint8_t value) { std::memset(p, value, n); }

@@ -53,9 +53,9 @@ void ExpectSameAsScalar() {
         EXPECT_EQ(back.changed, wantBack.changed);
         const SpanLook look = Scan::Look(p, n, paint, 1);
         const SpanLook wantLook = ScalarScan::Look(p, n, paint, 1);
-        EXPECT_EQ(look.anyBorder, wantLook.anyBorder);
-        EXPECT_EQ(look.allBorder, wantLook.allBorder);
-        EXPECT_EQ(look.changed, wantLook.changed);
+        EXPECT_EQ(look.anyBorder(), wantLook.anyBorder());
+        EXPECT_EQ(look.allBorder(), wantLook.allBorder());
+        EXPECT_EQ(look.changed(), wantLook.changed());
       }
       EXPECT_EQ(Scan::BorderFrom(p, n, 1), ScalarScan::BorderFrom(p, n, 1));
       std::vector<uint8_t> filled = row, wantFilled = row;

@@ -111,6 +111,8 @@ class MacroLanguage::Run {
             break;
           case MacroOp::kFault:
             RaiseFault(op->a == kTextTypeMismatch ? kTypeMismatch : kIllegalFunctionCall);
+          default:
+            __builtin_unreachable();  // the decoder writes no other kind
         }
         ++op;
       }
@@ -174,9 +176,9 @@ class MacroLanguage::Run {
       dx = dx * state_.scale / 4;  // truncates toward zero
       dy = dy * state_.scale / 4;
     }
-    const Pen& pen = surface_.PenPosition();
+    const Pen pen = surface_.PenPosition();
     if (straight_) {
-      Finish(pen.x + dx, pen.y + dy, pen.fractionX, pen.fractionY);
+      StraightTo(pen, pen.x + dx, pen.y + dy);
       return;
     }
     const double c = state_.cosine;
@@ -219,6 +221,19 @@ class MacroLanguage::Run {
     const Pen& pen = surface_.PenPosition();
     if (!state_.blank) surface_.Stroke(target, Point{pen.x, pen.y});
     if (!state_.noMove) surface_.SetPen(Pen{target.x, target.y, fractionX, fractionY});
+    state_.blank = false;
+    state_.noMove = false;
+  }
+
+  // Finish for a move without a turn, which leaves the fraction bytes as they are: from `pen`,
+  // the pen as it is, to (x, y).
+  void StraightTo(const Pen pen, int x, int y) {
+    constexpr int kLow = std::numeric_limits<int16_t>::min();
+    constexpr int kHigh = std::numeric_limits<int16_t>::max();
+    if (x < kLow || x > kHigh || y < kLow || y > kHigh) Illegal();
+    const Point target{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    if (!state_.blank) surface_.Stroke(target, Point{pen.x, pen.y});
+    if (!state_.noMove) surface_.SetPen(Pen{target.x, target.y, pen.fractionX, pen.fractionY});
     state_.blank = false;
     state_.noMove = false;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "machine/fault.hpp"
+#include "machine/surface_stroke.hpp"
 
 namespace karvellon {
 

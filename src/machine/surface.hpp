@@ -97,7 +97,7 @@ class DrawingSurface {
   // and line style (from `from` is the line's first endpoint), and the flood paint from its
   // seed-row step with the pen pixel as seed, colours already reduced. PaintAt stores `paint` in
   // CurrentColour and paints nothing when the seed is off the surface. Neither moves the pen.
-  void Stroke(Point from, Point to);
+  void Stroke(Point from, Point to);  // in line: surface_stroke.hpp
   void PaintAt(Point seed, uint8_t paint, uint8_t border);
 
   // For the console: writes one 8-pixel row of a character cell at (x, y), bit 7 leftmost, and

@@ -14,6 +14,7 @@
 
 #include "machine/costs.hpp"
 #include "machine/fault.hpp"
+#include "machine/surface_stroke.hpp"
 #include "support/reference_paint.hpp"
 
 namespace karvellon {

@@ -75,8 +75,11 @@ class PaintWalk {
     Push(ends, at, left, length, -kScreenWidth);
     Push(ends, at, left, length, +kScreenWidth);
     WalkEnds handed;
-    while (ends.head != ends.tail) {
-      const DrawingSurface::PaintSlot entry = queue_[ends.head++ & mask_];
+    DrawingSurface::PaintSlot entry;
+    bool taken = false;  // whether `entry` is already the next entry
+    while (taken || ends.head != ends.tail) {
+      if (!taken) entry = queue_[ends.head++ & mask_];
+      taken = false;
       const int next = entry.row + entry.step;
       if (static_cast<unsigned>(next) >= unsigned{kScreenPixels}) continue;  // off the screen
       uint8_t* const to = pixels_ + next;
@@ -86,7 +89,13 @@ class PaintWalk {
         case RowClass::kOpenChanges:
           Fill(to + entry.first, static_cast<size_t>(entry.length));
           Charge(ends, entry.length);
-          Push(ends, next, entry.first, entry.length, entry.step);
+          // With nothing else waiting, the entry it would queue is the next one taken.
+          if (ends.head == ends.tail) {
+            entry.row = next;
+            taken = true;
+          } else {
+            Push(ends, next, entry.first, entry.length, entry.step);
+          }
           break;
         case RowClass::kOpenUnchanged:
           Charge(ends, entry.length);

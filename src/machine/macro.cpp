@@ -84,7 +84,7 @@ class MacroLanguage::Run {
             MoveBy(op->a, op->b);
             break;
           case MacroOp::kMoveTo:
-            Finish(op->a, op->b, kOnPixel, kOnPixel);
+            Finish(surface_.PenPosition(), op->a, op->b, kOnPixel, kOnPixel);
             break;
           case MacroOp::kBlank:
             state_.blank = true;
@@ -179,7 +179,7 @@ class MacroLanguage::Run {
     }
     const Pen pen = surface_.PenPosition();
     if (straight_) {
-      StraightTo(pen, pen.x + dx, pen.y + dy);
+      Finish(pen, pen.x + dx, pen.y + dy, pen.fractionX, pen.fractionY);
       return;
     }
     const double c = state_.cosine;
@@ -189,7 +189,7 @@ class MacroLanguage::Run {
     uint8_t fractionY = pen.fractionY;
     const int64_t targetX = AdvanceAxis(x, pen.x, fractionX);
     const int64_t targetY = AdvanceAxis(y, pen.y, fractionY);
-    Finish(targetX, targetY, fractionX, fractionY);
+    Finish(pen, targetX, targetY, fractionX, fractionY);
   }
 
   void Turn(int degrees) {
@@ -213,28 +213,15 @@ class MacroLanguage::Run {
     surface_.PaintAt(Point{pen.x, pen.y}, surface_.CurrentColour(), ReduceColour(border));
   }
 
-  // The stroke from the target back to the pen, the pen update and the end of both prefixes.
-  void Finish(int64_t x, int64_t y, uint8_t fractionX, uint8_t fractionY) {
+  // The stroke from the target back to `pen` (the pen as it was before the move), the pen
+  // update and the end of both prefixes.
+  void Finish(const Pen pen, int64_t x, int64_t y, uint8_t fractionX, uint8_t fractionY) {
     constexpr int64_t kLow = std::numeric_limits<int16_t>::min();
     constexpr int64_t kHigh = std::numeric_limits<int16_t>::max();
     if (x < kLow || x > kHigh || y < kLow || y > kHigh) Illegal();
     const Point target{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    const Pen& pen = surface_.PenPosition();
     if (!state_.blank) surface_.Stroke(target, Point{pen.x, pen.y});
     if (!state_.noMove) surface_.SetPen(Pen{target.x, target.y, fractionX, fractionY});
-    state_.blank = false;
-    state_.noMove = false;
-  }
-
-  // Finish for a move without a turn, which leaves the fraction bytes as they are: from `pen`,
-  // the pen as it is, to (x, y).
-  void StraightTo(const Pen pen, int x, int y) {
-    constexpr int kLow = std::numeric_limits<int16_t>::min();
-    constexpr int kHigh = std::numeric_limits<int16_t>::max();
-    if (x < kLow || x > kHigh || y < kLow || y > kHigh) Illegal();
-    const Point target{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    if (!state_.blank) surface_.Stroke(target, Point{pen.x, pen.y});
-    if (!state_.noMove) surface_.SetPen(Pen{target.x, target.y, pen.fractionX, pen.fractionY});
     state_.blank = false;
     state_.noMove = false;
   }
